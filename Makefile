@@ -1,0 +1,18 @@
+.PHONY: build test run bench format
+
+build:
+	scripts/install-deps run
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBLOG_TESTS=OFF >/dev/null
+	cmake --build build
+
+test:
+	scripts/test
+
+run:
+	scripts/run
+
+bench:
+	scripts/bench
+
+format:
+	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i

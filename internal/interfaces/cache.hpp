@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "internal/platform/value/value.hpp"
+
+namespace blog {
+
+// The page-data cache. Values are shared, never copied: every hit hands out the stored object.
+class ICache {
+ public:
+  using Entry = std::shared_ptr<const platform::Value>;
+
+  virtual ~ICache() = default;
+  virtual void FlushAll() = 0;
+  // The stored value, or nullopt on a miss.
+  virtual std::optional<Entry> Get(std::string_view key) = 0;
+  virtual void Set(std::string key, Entry value) = 0;
+
+  // A page built from reads made before a FlushAll must not be stored after it: take the
+  // generation before reading, and store with it; the store is dropped when a flush came between.
+  virtual std::uint64_t Generation() const = 0;
+  virtual void Set(std::string key, Entry value, std::uint64_t generation) = 0;
+};
+
+}  // namespace blog

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+namespace blog {
+
+// The loaded configuration; read-only after start-up.
+class IEnv {
+ public:
+  virtual ~IEnv() = default;
+  virtual const std::string& GetAdminEmail() const = 0;
+  virtual const std::string& GetAdminPassword() const = 0;
+  virtual const std::string& GetAdminUser() const = 0;
+  virtual const std::string& GetAppPort() const = 0;
+  virtual const std::string& GetDBHost() const = 0;
+  virtual const std::string& GetDBName() const = 0;
+  virtual const std::string& GetDBPassword() const = 0;
+  virtual const std::string& GetDBPort() const = 0;
+  virtual const std::string& GetDBUser() const = 0;
+  virtual const std::string& GetSMTPHost() const = 0;
+  virtual const std::string& GetSMTPPassword() const = 0;
+  virtual const std::string& GetSMTPPort() const = 0;
+  virtual const std::string& GetSMTPUser() const = 0;
+  virtual const std::string& GetStaticVersion() const = 0;
+  virtual bool IsGAEnabled() const = 0;
+};
+
+}  // namespace blog

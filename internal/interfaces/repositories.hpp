@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "internal/models/article.hpp"
+#include "internal/models/tag.hpp"
+#include "internal/platform/context/context.hpp"
+#include "internal/platform/error/error.hpp"
+
+namespace blog {
+
+using platform::Context;
+using platform::Error;
+using platform::Result;
+
+class IArticleRepository {
+ public:
+  virtual ~IArticleRepository() = default;
+  virtual Result<std::int64_t> Add(const Context& ctx, const models::Article& m) = 0;
+  virtual Error Delete(const Context& ctx, std::int64_t id) = 0;
+  virtual Result<std::vector<models::Article>> GetAll(const Context& ctx) = 0;
+  virtual Result<std::vector<models::ArticlePreview>> GetAllPreview(const Context& ctx) = 0;
+  virtual Result<models::Article> GetByID(const Context& ctx, std::int64_t id) = 0;
+  virtual Result<models::Article> GetByURL(const Context& ctx, std::string_view url) = 0;
+  virtual Result<std::vector<models::ArticlePreview>> GetPreviewByTagID(const Context& ctx,
+                                                                        std::int64_t tagID) = 0;
+  virtual Error Update(const Context& ctx, const models::Article& m) = 0;
+};
+
+class ITagRepository {
+ public:
+  virtual ~ITagRepository() = default;
+  virtual Error Add(const Context& ctx, const models::Tag& m) = 0;
+  virtual Error Delete(const Context& ctx, std::int64_t id) = 0;
+  virtual Result<std::vector<models::Tag>> GetAll(const Context& ctx) = 0;
+  virtual Result<std::vector<models::Tag>> GetAllUsed(const Context& ctx) = 0;
+  virtual Result<std::vector<models::Tag>> GetByArticleID(const Context& ctx, std::int64_t id) = 0;
+  virtual Result<models::Tag> GetByID(const Context& ctx, std::int64_t id) = 0;
+  virtual Result<models::Tag> GetByURL(const Context& ctx, std::string_view tag) = 0;
+  virtual Result<bool> IsUsed(const Context& ctx, std::int64_t id) = 0;
+  virtual Error Update(const Context& ctx, const models::Tag& m) = 0;
+};
+
+class IArticleTagRepository {
+ public:
+  virtual ~IArticleTagRepository() = default;
+  virtual Error Add(const Context& ctx, std::int64_t articleID,
+                    const std::vector<std::int64_t>& tagIDs) = 0;
+  virtual Error Delete(const Context& ctx, std::int64_t articleID,
+                       const std::vector<std::int64_t>& tagIDs) = 0;
+  virtual Error DeleteByArticleID(const Context& ctx, std::int64_t articleID) = 0;
+};
+
+}  // namespace blog

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "internal/interfaces/cache.hpp"
+#include "internal/interfaces/env.hpp"
+#include "internal/interfaces/mailer.hpp"
+#include "internal/interfaces/repositories.hpp"
+
+namespace blog {
+
+// The container of every service. Read-only after start-up; each getter returns the same
+// object on every call.
+class IServiceProvider {
+ public:
+  virtual ~IServiceProvider() = default;
+  virtual IArticleRepository& GetArticleRepository() const = 0;
+  virtual IArticleTagRepository& GetArticleTagRepository() const = 0;
+  virtual ICache& GetCacheService() const = 0;
+  virtual const IEnv& GetEnvService() const = 0;
+  virtual IMailer& GetMailerService() const = 0;
+  virtual ITagRepository& GetTagRepository() const = 0;
+};
+
+}  // namespace blog
