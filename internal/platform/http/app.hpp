@@ -1,0 +1,103 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "internal/platform/error/error.hpp"
+#include "internal/platform/http/context.hpp"
+#include "internal/platform/http/method.hpp"
+#include "internal/platform/http/request.hpp"
+#include "internal/platform/http/response.hpp"
+#include "internal/platform/value/value.hpp"
+
+namespace platform::http {
+
+// A request handler: an empty error sends the response it built; any other error goes to the
+// application's error handler.
+using Handler = std::function<platform::Error(Context&)>;
+
+// Renders named templates; implemented over the application's template engine.
+class Views {
+ public:
+  virtual ~Views() = default;
+  virtual platform::Error Render(std::string& out, std::string_view name,
+                                 const platform::Value& data, std::string_view layout) const = 0;
+};
+
+// Builds the response for a failed request. It may set the status and headers; whatever it
+// leaves in the response is sent. An error from it turns into a bare 500.
+using ErrorHandler = std::function<platform::Error(Context&, const platform::Error&)>;
+
+struct Config {
+  std::shared_ptr<const Views> views;
+  // When empty, errors are answered with their own status (500 for plain errors) and text.
+  ErrorHandler errorHandler;
+};
+
+class Group;
+
+// The application: an ordered route table per method, dispatch and the error-handler hook.
+// Routes are registered before serving starts and only read afterwards.
+class App {
+ public:
+  explicit App(Config config);
+
+  // A layer: runs for every path beginning with `prefix` ("/" for every path) and continues
+  // with Context::Next().
+  void Layer(Methods methods, std::string_view prefix, Handler handler);
+  // An endpoint: runs when `pattern` matches the whole path and ends the walk. Segments
+  // ":name" match one non-empty segment; ":name<int>" a signed 64-bit decimal integer.
+  void Endpoint(Methods methods, std::string_view pattern, Handler handler);
+  // Routes under a common prefix.
+  http::Group Group(std::string_view prefix);
+
+  // Serves plain HTTP/1.1 on "host:port" (":8080" for all IPv4 interfaces; an empty port lets
+  // the system pick). Blocks; returns only when listening fails.
+  platform::Error Listen(std::string_view address) const;
+
+  // Dispatches one request in full, error handler included. The server calls this for every
+  // request it reads; the body is returned even for HEAD (the server leaves it out).
+  Response Serve(const Request& request) const;
+  // The response for a request that could not be read (400, 413, 431): the error handler
+  // answers it like any error. `partial` holds what was read of the request, if anything.
+  Response ServeUnreadable(const Request& partial, const platform::Error& error) const;
+
+ private:
+  friend class Context;
+
+  struct Route {
+    bool layer = false;
+    std::string prefix;                 // layers
+    std::vector<std::string> segments;  // endpoints: the lower-cased pattern cut at "/"
+    Handler handler;
+  };
+
+  platform::Error Walk(Context& ctx) const;
+  bool MatchEndpoint(const Route& route, Context& ctx) const;
+  void Add(Methods methods, Route route);
+  void HandleError(Context& ctx, const platform::Error& error) const;
+
+  Config config_;
+  std::vector<Route> routes_;
+  std::array<std::vector<std::size_t>, kMethodCount> byMethod_;
+};
+
+class Group {
+ public:
+  Group(App& app, std::string prefix) : app_(app), prefix_(std::move(prefix)) {}
+
+  // A layer for every path beginning with the group's prefix.
+  void Layer(Methods methods, Handler handler);
+  // An endpoint at the prefix followed by `pattern`.
+  void Endpoint(Methods methods, std::string_view pattern, Handler handler);
+
+ private:
+  App& app_;
+  std::string prefix_;
+};
+
+}  // namespace platform::http

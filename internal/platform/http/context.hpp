@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "internal/platform/context/context.hpp"
+#include "internal/platform/error/error.hpp"
+#include "internal/platform/http/method.hpp"
+#include "internal/platform/http/request.hpp"
+#include "internal/platform/http/response.hpp"
+#include "internal/platform/value/value.hpp"
+
+namespace platform::http {
+
+class App;
+
+// What a handler sees of one request, and the response it builds. One per request; used by
+// one thread at a time.
+class Context {
+ public:
+  Context(const App& app, const Request& request);
+
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
+  // The method text as received.
+  std::string_view Method() const { return request_.method; }
+  // The request target up to the first "?" or "#", undecoded.
+  std::string_view RawPath() const { return rawPath_; }
+  // The raw path in lower case without trailing slashes; routes match against it.
+  std::string_view MatchPath() const { return matchPath_; }
+  // The raw text of a path parameter of the matched route; "" when the route has none.
+  std::string_view Param(std::string_view name) const;
+  // The text after "?" (up to "#"), undecoded; "" when there is none.
+  std::string_view RawQuery() const { return rawQuery_; }
+  // A request header by name, case-insensitive; "" when absent.
+  std::string_view Header(std::string_view name) const { return request_.headers.Get(name); }
+  const Headers& RequestHeaders() const { return request_.headers; }
+  std::string_view Body() const { return request_.body; }
+
+  // The context handed to repository operations.
+  const platform::Context& RequestContext() const { return requestContext_; }
+
+  // Renders a template inside a layout through the application's views. On success the body
+  // and Content-Type "text/html; charset=utf-8" are set and the status is left alone; on
+  // failure the response is untouched and the error returned.
+  platform::Error Render(std::string_view name, const platform::Value& data,
+                         std::string_view layout);
+  // Status 302 and Location exactly as given; the body is left alone.
+  void Redirect(std::string_view location);
+
+  Response& Res() { return response_; }
+  const Response& Res() const { return response_; }
+
+  // From a layer: runs the rest of the route walk and returns its error.
+  platform::Error Next();
+
+ private:
+  friend class App;
+
+  const App& app_;
+  const Request& request_;
+  std::string_view rawPath_;
+  std::string_view rawQuery_;
+  std::string matchPath_;
+  std::vector<std::pair<std::string_view, std::string_view>> params_;
+  std::optional<http::Method> method_;
+  std::size_t nextRoute_ = 0;
+  Response response_;
+  platform::Context requestContext_;
+};
+
+}  // namespace platform::http

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+#include "internal/platform/http/app.hpp"
+
+namespace platform::http {
+
+// Serves files under `directory` for GET and HEAD: Last-Modified, If-Modified-Since (304),
+// index.html for directories, media type by extension or by sniffing the content. A path that
+// names nothing passes on with a cleared response; a path with NUL is refused with 400.
+// Opened files are kept and swept in the background (every 5 s, those older than 10 s).
+Handler StaticFiles(std::string directory);
+
+// Allows every origin; answers every OPTIONS request itself with 204.
+Handler Cors();
+
+// Turns an exception escaping the rest of the walk into the request's error.
+Handler Recover();
+
+// HTTP basic authentication of one user, realm "Restricted"; a failure is answered 401 here.
+Handler BasicAuth(std::string user, std::string password);
+
+// Refuses with 403 a POST that a browser sent from another site (Sec-Fetch-Site, Origin or,
+// lacking it, Referer); requests that carry none of them pass.
+Handler RefuseCrossSitePosts();
+
+}  // namespace platform::http

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "internal/platform/http/headers.hpp"
+#include "internal/platform/http/open_file.hpp"
+
+namespace platform::http {
+
+inline constexpr std::string_view kTextPlain = "text/plain; charset=utf-8";
+inline constexpr std::string_view kTextHtml = "text/html; charset=utf-8";
+
+// The response a request builds. The body is either text or an open file, never both. The
+// server adds Date, Content-Length and Connection when it sends it, and the plain-text
+// Content-Type for a body that has none.
+class Response {
+ public:
+  int Status() const { return status_; }
+  void SetStatus(int status) { status_ = status; }
+
+  std::string_view Header(std::string_view name) const { return headers_.Get(name); }
+  void SetHeader(std::string_view name, std::string_view value) { headers_.Set(name, value); }
+  void AddHeader(std::string_view name, std::string_view value) { headers_.Add(name, value); }
+  void EraseHeader(std::string_view name) { headers_.Erase(name); }
+  const Headers& HeaderList() const { return headers_; }
+
+  const std::string& Body() const { return body_; }
+  void SetBody(std::string body);
+  void AppendBody(std::string_view more);
+
+  const std::shared_ptr<const OpenFile>& File() const { return file_; }
+  void SetFile(std::shared_ptr<const OpenFile> file);
+
+  // Length of whichever body is set.
+  std::uint64_t ContentLength() const;
+
+  // Back to a fresh response: status 200, no headers, no body.
+  void Reset();
+
+ private:
+  int status_ = 200;
+  Headers headers_;
+  std::string body_;
+  std::shared_ptr<const OpenFile> file_;
+};
+
+}  // namespace platform::http

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+#include "internal/platform/error/error.hpp"
+
+namespace platform::http {
+
+class App;
+
+struct ServerOptions {
+  // Connections served at a time; one more is answered 503 and closed.
+  std::size_t maxConnections = 262'144;
+  // Threads doing socket work; 0 means one per core.
+  unsigned ioThreads = 0;
+  // Upper bound of the worker pool that runs handlers.
+  unsigned maxWorkers = 4096;
+};
+
+// A running HTTP/1.1 server for an application that outlives it. Stops and joins its threads
+// when destroyed.
+class Server {
+ public:
+  // Binds "host:port" (empty host: all IPv4 interfaces; empty port: any free port) and starts
+  // serving in the background.
+  static Result<std::unique_ptr<Server>> Start(const App& app, std::string_view address,
+                                               ServerOptions options = {});
+  ~Server();
+
+  // The bound port (useful when the system picked it).
+  int Port() const;
+  // Blocks until the server is stopped.
+  void Wait();
+  void Stop();
+
+  struct Impl;
+  explicit Server(std::unique_ptr<Impl> impl);
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::http
