@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "internal/platform/error/error.hpp"
+
+namespace blog::datetime {
+
+// A point in time in UTC with nanoseconds. Kept as whole seconds plus the nanoseconds within
+// the second because a nanosecond count in 64 bits reaches only the years 1678 to 2261, while
+// stored dates may be any four-digit year.
+struct TimePoint {
+  std::chrono::sys_seconds seconds;
+  std::chrono::nanoseconds subsecond{0};  // 0 to 999'999'999
+
+  friend auto operator<=>(const TimePoint&, const TimePoint&) = default;
+};
+
+// Reads "YYYY-MM-DD H:MM:SS" or "YYYY-MM-DD HH:MM:SS", optionally followed by a fraction of a
+// second after "." or ",", as UTC. Anything else, including a day that its month lacks, fails
+// with an error that quotes the text.
+platform::Result<TimePoint> ParseDateTime(std::string_view text);
+
+// The date in words: "5 марта 2021".
+std::string FormatDateStr(TimePoint t);
+
+// The date of a form field: "2021-03-05".
+std::string FormatDateForm(TimePoint t);
+
+// The genitive month name for a two-digit month text ("03" gives "марта"); empty for any other
+// text.
+std::string_view getMonthStr(std::string_view month);
+
+}  // namespace blog::datetime
