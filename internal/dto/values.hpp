@@ -1,0 +1,22 @@
+#pragma once
+
+#include <vector>
+
+#include "internal/dto/article.hpp"
+#include "internal/dto/tag.hpp"
+#include "internal/platform/value/value.hpp"
+
+namespace blog::dto {
+
+// The view records as templates read them: a record value whose fields carry the names and
+// order of the record's members.
+platform::Value ToValue(const ArticleDTO& r);
+platform::Value ToValue(const ArticlePreviewDTO& r);
+platform::Value ToValue(const TagDTO& r);
+
+// A list value of the records, in the same order.
+platform::Value ToValue(const std::vector<ArticleDTO>& records);
+platform::Value ToValue(const std::vector<ArticlePreviewDTO>& records);
+platform::Value ToValue(const std::vector<TagDTO>& records);
+
+}  // namespace blog::dto
