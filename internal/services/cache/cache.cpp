@@ -74,7 +74,7 @@ class cache final : public ICache {
     data_.index.emplace(data_.order.emplace_back(std::move(key)), std::move(value));
   }
 
-  mutable std::shared_mutex mu_;
+  std::shared_mutex mu_;
   Data data_;
   // Changed only under the write lock; read without it by Generation().
   std::atomic<std::uint64_t> generation_{0};
