@@ -1,0 +1,108 @@
+#include "internal/services/env/env.hpp"
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "internal/platform/flag/flag.hpp"
+#include "internal/services/env/line_reader.hpp"
+#include "internal/services/env/trim.hpp"
+
+namespace blog::env {
+namespace {
+
+// The configuration record. Filled only by Init(); read-only once it is handed out.
+class env final : public IEnv {
+ public:
+  // Applies one key of the file; a key that is none of the fifteen is ignored.
+  void set(std::string_view key, std::string_view value) {
+    if (key == "GA_ENABLED") {
+      gaEnabled = value == "true";
+      return;
+    }
+    for (const auto& [name, field] : kTextFields) {
+      if (key == name) {
+        this->*field = value;
+        return;
+      }
+    }
+  }
+
+  const std::string& GetAdminEmail() const override { return adminEmail; }
+  const std::string& GetAdminPassword() const override { return adminPassword; }
+  const std::string& GetAdminUser() const override { return adminUser; }
+  const std::string& GetAppPort() const override { return appPort; }
+  const std::string& GetDBHost() const override { return dbHost; }
+  const std::string& GetDBName() const override { return dbName; }
+  const std::string& GetDBPassword() const override { return dbPassword; }
+  const std::string& GetDBPort() const override { return dbPort; }
+  const std::string& GetDBUser() const override { return dbUser; }
+  const std::string& GetSMTPHost() const override { return smtpHost; }
+  const std::string& GetSMTPPassword() const override { return smtpPassword; }
+  const std::string& GetSMTPPort() const override { return smtpPort; }
+  const std::string& GetSMTPUser() const override { return smtpUser; }
+  const std::string& GetStaticVersion() const override { return staticVersion; }
+  bool IsGAEnabled() const override { return gaEnabled; }
+
+ private:
+  std::string appPort;
+  std::string dbHost;
+  std::string dbPort;
+  std::string dbName;
+  std::string dbUser;
+  std::string dbPassword;
+  std::string smtpHost;
+  std::string smtpPort;
+  std::string smtpUser;
+  std::string smtpPassword;
+  std::string staticVersion;
+  bool gaEnabled = false;
+  std::string adminEmail;
+  std::string adminUser;
+  std::string adminPassword;
+
+  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 14> kTextFields = {{
+      {"APP_PORT", &env::appPort},
+      {"DB_HOST", &env::dbHost},
+      {"DB_PORT", &env::dbPort},
+      {"DB_NAME", &env::dbName},
+      {"DB_USER", &env::dbUser},
+      {"DB_PASSWORD", &env::dbPassword},
+      {"SMTP_HOST", &env::smtpHost},
+      {"SMTP_PORT", &env::smtpPort},
+      {"SMTP_USER", &env::smtpUser},
+      {"SMTP_PASSWORD", &env::smtpPassword},
+      {"STATIC_VERSION", &env::staticVersion},
+      {"ADMIN_EMAIL", &env::adminEmail},
+      {"ADMIN_USER", &env::adminUser},
+      {"ADMIN_PASSWORD", &env::adminPassword},
+  }};
+};
+
+// One line of the file: trimmed, "#" comments and lines without "=" skipped, and the value cut
+// at a second "=".
+void ApplyLine(env& record, std::string_view raw) {
+  std::string_view line = TrimSpace(raw);
+  if (line.empty() || line.starts_with('#')) return;
+  std::size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return;
+  std::string_view value = line.substr(eq + 1);
+  record.set(line.substr(0, eq), value.substr(0, value.find('=')));
+}
+
+}  // namespace
+
+platform::Result<std::shared_ptr<const IEnv>> Init(int argc, const char* const argv[]) {
+  platform::flag::FlagSet flags(argc > 0 ? argv[0] : "");
+  const std::string& path = flags.String("config", "../../config/.env", "path to .env config");
+  flags.ParseOrExit(argc, argv);
+
+  auto record = std::make_shared<env>();
+  if (auto err = ReadLines(path, [&](std::string_view line) { ApplyLine(*record, line); })) {
+    return platform::Fail(std::move(err));
+  }
+  return record;
+}
+
+}  // namespace blog::env
