@@ -1,0 +1,48 @@
+#include "internal/server/error_handler.hpp"
+
+#include <string>
+
+#include "internal/helpers/site/site.hpp"
+#include "internal/platform/log/log.hpp"
+#include "internal/platform/value/value.hpp"
+
+namespace blog::server {
+
+namespace {
+
+constexpr int kNotFound = 404;
+constexpr int kInternal = 500;
+
+void MailFailure(const IServiceProvider& sp, int code, const std::string& text) {
+  const std::string subject = "Ошибка на сайте " + std::string(site::kDomain);
+  const std::string body = "Код: " + std::to_string(code) + "\r\nТекст: " + text;
+  if (platform::Error err =
+          sp.GetMailerService().Send(sp.GetEnvService().GetAdminEmail(), subject, body)) {
+    platform::log::Print(err.Text());
+  }
+}
+
+}  // namespace
+
+platform::http::ErrorHandler initErrorHandler(std::shared_ptr<const IServiceProvider> sp) {
+  return [sp = std::move(sp)](platform::http::Context& c,
+                              const platform::Error& err) -> platform::Error {
+    const int code = err.StatusCode().value_or(kInternal);
+    platform::Value::Map data;
+    if (code == kNotFound) {
+      data["pageTitle"] = "Страница не найдена";
+      data["code"] = kNotFound;
+      data["text"] = "Запрашиваемая вами страница не найдена";
+    } else {
+      data["pageTitle"] = "Внутренняя ошибка";
+      data["code"] = kInternal;
+      data["text"] = "Внутренняя ошибка сервера, идем исправлять...";
+      if (!err.Text().empty()) MailFailure(*sp, code, err.Text());
+    }
+    data["headTitle"] = site::kTitle;
+    c.Res().SetStatus(code);
+    return c.Render("error", platform::Value(std::move(data)), "_layout");
+  };
+}
+
+}  // namespace blog::server

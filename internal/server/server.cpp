@@ -1,0 +1,77 @@
+#include "internal/server/server.hpp"
+
+#include "internal/platform/http/layers.hpp"
+#include "internal/platform/http/metrics.hpp"
+#include "internal/server/engine.hpp"
+#include "internal/server/error_handler.hpp"
+#include "internal/services/handler/admin/article.hpp"
+#include "internal/services/handler/admin/tag.hpp"
+#include "internal/services/handler/public_pages.hpp"
+
+namespace blog::server {
+
+namespace {
+
+namespace http = platform::http;
+
+// The template engine as the application's views.
+class EngineViews final : public http::Views {
+ public:
+  explicit EngineViews(std::shared_ptr<const platform::tmpl::Engine> engine)
+      : engine_(std::move(engine)) {}
+
+  platform::Error Render(std::string& out, std::string_view name, const platform::Value& data,
+                         std::string_view layout) const override {
+    return engine_->Render(out, name, data, layout);
+  }
+
+ private:
+  std::shared_ptr<const platform::tmpl::Engine> engine_;
+};
+
+http::Config getConfig(const std::shared_ptr<const IServiceProvider>& sp) {
+  return http::Config{
+      .views = std::make_shared<EngineViews>(initEngine(sp->GetEnvService())),
+      .errorHandler = initErrorHandler(sp),
+  };
+}
+
+void RegisterAdmin(http::App& app, const std::shared_ptr<const IServiceProvider>& sp,
+                   std::string user, std::string password) {
+  http::Group admin = app.Group("/admin");
+  admin.Layer(http::kAllMethods, http::BasicAuth(std::move(user), std::move(password)));
+  // Browsers send the basic-auth login with cross-site form posts too.
+  admin.Layer(http::kAllMethods, http::RefuseCrossSitePosts());
+  admin.Endpoint(http::kGetHead, "/metrics", http::Metrics());
+  admin.Endpoint(http::kGetHead, "/", handler::admin::ArticleHandler(sp));
+  admin.Endpoint(http::kAllMethods, "/article/add", handler::admin::AddArticleHandler(sp));
+  admin.Endpoint(http::kAllMethods, "/article/edit/:id<int>",
+                 handler::admin::EditArticleHandler(sp));
+  admin.Endpoint(http::kAllMethods, "/article/delete/:id<int>",
+                 handler::admin::DeleteArticleHandler(sp));
+  admin.Endpoint(http::kGetHead, "/tag", handler::admin::TagHandler(sp));
+  admin.Endpoint(http::kAllMethods, "/tag/add", handler::admin::AddTagHandler(sp));
+  admin.Endpoint(http::kAllMethods, "/tag/edit/:id<int>", handler::admin::EditTagHandler(sp));
+  admin.Endpoint(http::kAllMethods, "/tag/delete/:id<int>", handler::admin::DeleteTagHandler(sp));
+}
+
+}  // namespace
+
+platform::Result<std::shared_ptr<http::App>> Init(std::shared_ptr<const IServiceProvider> sp) {
+  auto app = std::make_shared<http::App>(getConfig(sp));
+
+  app->Layer(http::kGetHead, "/", http::StaticFiles("../../web"));
+  app->Layer(http::kAllMethods, "/", http::Cors());
+  app->Layer(http::kAllMethods, "/", http::Recover());
+  app->Endpoint(http::kGetHead, "/", handler::MainPageHandler(sp));
+  app->Endpoint(http::kGetHead, "/tag/:tag", handler::TagHandler(sp));
+  app->Endpoint(http::kGetHead, "/article/:article", handler::ArticleHandler(sp));
+
+  const IEnv& env = sp->GetEnvService();
+  if (!env.GetAdminUser().empty() && !env.GetAdminPassword().empty()) {
+    RegisterAdmin(*app, sp, env.GetAdminUser(), env.GetAdminPassword());
+  }
+  return app;
+}
+
+}  // namespace blog::server

@@ -1,0 +1,52 @@
+#include "internal/service_provider/service_provider.hpp"
+
+#include "internal/repositories/article.hpp"
+#include "internal/repositories/article_tag.hpp"
+#include "internal/repositories/tag.hpp"
+#include "internal/services/cache/cache.hpp"
+#include "internal/services/db/db.hpp"
+#include "internal/services/env/env.hpp"
+#include "internal/services/mailer/mailer.hpp"
+
+namespace blog::service_provider {
+
+namespace {
+
+class ServiceProvider final : public IServiceProvider {
+ public:
+  std::shared_ptr<const IEnv> env;
+  std::shared_ptr<ICache> cache;
+  std::shared_ptr<IMailer> mailer;
+  std::shared_ptr<IArticleRepository> articleRepository;
+  std::shared_ptr<ITagRepository> tagRepository;
+  std::shared_ptr<IArticleTagRepository> articleTagRepository;
+
+  IArticleRepository& GetArticleRepository() const override { return *articleRepository; }
+  IArticleTagRepository& GetArticleTagRepository() const override { return *articleTagRepository; }
+  ICache& GetCacheService() const override { return *cache; }
+  const IEnv& GetEnvService() const override { return *env; }
+  IMailer& GetMailerService() const override { return *mailer; }
+  ITagRepository& GetTagRepository() const override { return *tagRepository; }
+};
+
+}  // namespace
+
+platform::Result<std::shared_ptr<const IServiceProvider>> Init(int argc, const char* const argv[]) {
+  auto sp = std::make_shared<ServiceProvider>();
+
+  auto env = env::Init(argc, argv);
+  if (!env) return platform::Fail(env.error());
+  sp->env = *env;
+
+  auto pool = db::Init(*sp->env);
+  if (!pool) return platform::Fail(pool.error());
+
+  sp->articleRepository = repositories::NewArticleRepository(*pool);
+  sp->tagRepository = repositories::NewTagRepository(*pool);
+  sp->articleTagRepository = repositories::NewArticleTagRepository(*pool);
+  sp->cache = cache::Init();
+  sp->mailer = mailer::Init(*sp->env);
+  return sp;
+}
+
+}  // namespace blog::service_provider

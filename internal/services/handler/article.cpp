@@ -1,0 +1,52 @@
+#include <algorithm>
+
+#include "internal/dto/values.hpp"
+#include "internal/helpers/site/site.hpp"
+#include "internal/mapper/article.hpp"
+#include "internal/mapper/tag.hpp"
+#include "internal/services/handler/cached_page.hpp"
+#include "internal/services/handler/public_pages.hpp"
+
+namespace blog::handler {
+
+namespace {
+constexpr std::size_t kSidebarArticles = 3;
+}
+
+platform::http::Handler ArticleHandler(std::shared_ptr<const IServiceProvider> sp) {
+  return [sp = std::move(sp)](platform::http::Context& c) {
+    const std::string_view slug = c.Param("article");
+    return RenderCached(
+        c, sp->GetCacheService(), "article" + std::string(slug), "article",
+        [&]() -> platform::Result<platform::Value> {
+          const platform::Context& ctx = c.RequestContext();
+          auto stored = sp->GetArticleRepository().GetByURL(ctx, slug);
+          if (!stored)
+            return platform::Fail(IsNoRows(stored.error()) ? NotFound() : stored.error());
+          if (!stored->IsActive) return platform::Fail(NotFound());
+          auto article = mapper::ConvertArticleModelToDTO(*stored);
+          if (!article) return platform::Fail(article.error());
+
+          auto used = sp->GetTagRepository().GetAllUsed(ctx);
+          if (!used) return platform::Fail(used.error());
+
+          auto previews = sp->GetArticleRepository().GetAllPreview(ctx);
+          if (!previews) return platform::Fail(previews.error());
+          previews->resize(std::min(previews->size(), kSidebarArticles));
+          auto sidebar = mapper::ConvertArticlePreviewModelsToDTO(*previews);
+          if (!sidebar) return platform::Fail(sidebar.error());
+
+          return platform::Value::Map{
+              {"headTitle", site::kTitle},
+              {"headDescription", article->MetaDescription},
+              {"headKeywords", article->MetaKeywords},
+              {"pageTitle", "Статья<br>" + article->Title},
+              {"article", dto::ToValue(*article)},
+              {"sidebarArticles", dto::ToValue(*sidebar)},
+              {"sidebarTags", dto::ToValue(mapper::ConvertTagModelsToDTO(*used))},
+          };
+        });
+  };
+}
+
+}  // namespace blog::handler

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "internal/interfaces/cache.hpp"
+#include "internal/platform/http/app.hpp"
+#include "internal/services/handler/errors.hpp"
+
+namespace blog::handler {
+
+// Renders the page data stored under `key`; on a miss builds it, stores it and renders it.
+// Nothing is stored when building fails, nor when an admin change emptied the cache while
+// the page was being built from the older rows.
+platform::Error RenderCached(platform::http::Context& c, ICache& cache, std::string key,
+                             std::string_view templateName,
+                             const std::function<platform::Result<platform::Value>()>& build);
+
+}  // namespace blog::handler

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <memory>
+
+#include "internal/interfaces/service_provider.hpp"
+#include "internal/platform/http/app.hpp"
+
+namespace blog::handler {
+
+// The public pages. Each handler keeps the container and renders its page data from the cache,
+// building it from the repositories on a miss.
+platform::http::Handler MainPageHandler(std::shared_ptr<const IServiceProvider> sp);
+platform::http::Handler TagHandler(std::shared_ptr<const IServiceProvider> sp);
+platform::http::Handler ArticleHandler(std::shared_ptr<const IServiceProvider> sp);
+
+}  // namespace blog::handler
