@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/app/app.hpp"
+#include "tests/support/db/test_database.hpp"
+
+namespace {
+
+using test_support::App;
+using test_support::AppOptions;
+
+constexpr std::string_view kUsage =
+    "Usage of ./app:\n"
+    "  -config string\n"
+    "    \tpath to .env config (default \"../../config/.env\")\n";
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+Outcome RunToEnd(const AppOptions& options) {
+  App app = App::Start(options);
+  auto status = app.WaitExit();
+  if (!status) {
+    app.Stop();
+    ADD_FAILURE() << "the server kept running; stderr:\n" << app.Stderr();
+  }
+  return {status.value_or(-1), app.Stdout(), app.Stderr()};
+}
+
+AppOptions WithArgs(std::vector<std::string> args, std::vector<std::string> config = {}) {
+  AppOptions options;
+  options.args = std::move(args);
+  options.config = std::move(config);
+  return options;
+}
+
+// The text of the one fatal line on stderr, ignoring the database client's own "[mysql] "
+// lines; fails the test unless there is exactly one line and it is stamped
+// "YYYY/MM/DD HH:MM:SS ".
+std::string FatalText(const std::string& err) {
+  static const std::regex kStamped(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} (.*))");
+  std::vector<std::string> lines;
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.starts_with("[mysql] ")) lines.push_back(line);
+  }
+  EXPECT_TRUE(err.ends_with('\n')) << err;
+  if (lines.size() != 1) {
+    ADD_FAILURE() << "want one fatal line, stderr:\n" << err;
+    return "";
+  }
+  std::smatch match;
+  if (!std::regex_match(lines[0], match, kStamped)) {
+    ADD_FAILURE() << "not a stamped line: " << lines[0];
+    return "";
+  }
+  return match[1];
+}
+
+std::vector<std::string> DbConfig(int app_port, const test_support::DbSettings& db) {
+  return {"APP_PORT=" + std::to_string(app_port),
+          "DB_HOST=" + db.host,
+          "DB_PORT=" + db.port,
+          "DB_NAME=" + db.name,
+          "DB_USER=" + db.user,
+          "DB_PASSWORD=" + db.password};
+}
+
+// A loopback socket that listens but never accepts, to see whether anyone connected.
+class Listener {
+ public:
+  Listener() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    bool ok = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) == 0 &&
+              listen(fd_, 8) == 0 &&
+              getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
+    if (!ok) throw std::runtime_error("cannot listen on 127.0.0.1");
+    port_ = ntohs(addr.sin_port);
+  }
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+  ~Listener() { close(fd_); }
+
+  int port() const { return port_; }
+  bool Connected() const {
+    int client = accept(fd_, nullptr, nullptr);
+    if (client < 0) return false;
+    close(client);
+    return true;
+  }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+TEST(StartupTest, HelpWritesUsageAndExitsZeroBeforeReadingTheConfig) {
+  Listener db;
+  const std::vector<std::string> config = {"DB_HOST=127.0.0.1",
+                                           "DB_PORT=" + std::to_string(db.port())};
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"-h"}, {"-help"}, {"--help"}, {"-config", "missing.env", "-h"}}) {
+    Outcome run = RunToEnd(WithArgs(args, config));
+    EXPECT_EQ(run.status, 0) << args[0];
+    EXPECT_EQ(run.err, kUsage);
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_FALSE(db.Connected());
+}
+
+TEST(StartupTest, BadCommandLineWritesErrorLineAndUsageAndExitsTwo) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"-x"}, "flag provided but not defined: -x"},
+           {{"-config"}, "flag needs an argument: -config"},
+           {{"---config", "a"}, "bad flag syntax: ---config"},
+       }) {
+    Outcome run = RunToEnd(WithArgs(c.args));
+    EXPECT_EQ(run.status, 2) << c.error;
+    EXPECT_EQ(run.err, c.error + "\n" + std::string(kUsage));
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(StartupTest, ConfigFailureIsOneFatalLineAndExitStatusOne) {
+  Listener db;
+  const int port = test_support::FreePort();
+  const std::vector<std::string> config = {"APP_PORT=" + std::to_string(port), "DB_HOST=127.0.0.1",
+                                           "DB_PORT=" + std::to_string(db.port())};
+  std::vector<std::string> too_long = config;
+  too_long.push_back("STATIC_VERSION=" + std::string(65536 - 15, 'v'));
+
+  struct Case {
+    AppOptions options;
+    std::string error;
+  };
+  for (const Case& c : std::vector<Case>{
+           {WithArgs({"-config", "missing.env"}, config),
+            "open missing.env: no such file or directory"},
+           {WithArgs({"-config", "../../config"}, config), "read ../../config: is a directory"},
+           {WithArgs({"-config", "../../config/.env"}, too_long),
+            "read ../../config/.env: line too long"},
+       }) {
+    Outcome run = RunToEnd(c.options);
+    EXPECT_EQ(run.status, 1) << c.error;
+    EXPECT_EQ(FatalText(run.err), c.error);
+    EXPECT_FALSE(test_support::Listening(port));
+  }
+  EXPECT_FALSE(db.Connected()) << "the database was contacted after a config failure";
+}
+
+TEST(StartupTest, UnreachableDatabaseIsFatal) {
+  const int port = test_support::FreePort();
+  AppOptions options;
+  options.config = DbConfig(
+      port, {"127.0.0.1", std::to_string(test_support::FreePort()), "blog", "blog", "secret"});
+  Outcome run = RunToEnd(options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(FatalText(run.err), "");
+  EXPECT_FALSE(test_support::Listening(port));
+}
+
+TEST(StartupTest, RefusedDatabaseLoginIsFatalWithTheServersError) {
+  std::unique_ptr<test_support::TestDatabase> db;
+  BLOG_OPEN_TEST_DATABASE(db);
+  test_support::DbSettings settings = db->Settings();
+  settings.password += "-wrong";
+  const int port = test_support::FreePort();
+  AppOptions options;
+  options.config = DbConfig(port, settings);
+  Outcome run = RunToEnd(options);
+  EXPECT_EQ(run.status, 1);
+  std::string text = FatalText(run.err);
+  EXPECT_NE(text.find("1045"), std::string::npos) << text;
+  EXPECT_NE(text.find("Access denied for user"), std::string::npos) << text;
+  EXPECT_EQ(text.find(settings.password), std::string::npos) << "the password was logged";
+  EXPECT_FALSE(test_support::Listening(port));
+}
+
+TEST(StartupTest, SecondServerOnTheSamePortFailsAndTheFirstKeepsServing) {
+  std::unique_ptr<test_support::TestDatabase> db;
+  BLOG_OPEN_TEST_DATABASE(db);
+  AppOptions options;
+  options.config = DbConfig(test_support::FreePort(), db->Settings());
+
+  App first = App::Start(options);
+  ASSERT_TRUE(first.WaitListening()) << first.Stderr();
+  Outcome second = RunToEnd(options);
+  EXPECT_EQ(second.status, 1);
+  EXPECT_TRUE(std::regex_search(FatalText(second.err),
+                                std::regex("address already in use", std::regex::icase)))
+      << second.err;
+  EXPECT_FALSE(first.WaitExit(std::chrono::milliseconds(200))) << first.Stderr();
+  EXPECT_TRUE(test_support::Listening(first.Port()));
+}
+
+}  // namespace
