@@ -123,7 +123,8 @@ TestDatabase::TestDatabase(std::unique_ptr<Handle> root, DbSettings settings)
 
 TestDatabase::~TestDatabase() {
   KillClientConnections();
-  (void)Exec("DROP DATABASE IF EXISTS `" + settings_.name + "`");
+  (void)Exec("DROP DATABASE IF EXISTS `" + settings_.name + "`; DELETE FROM mysql.db WHERE Db = '" +
+             Escaped(root_->m, settings_.name) + "'; FLUSH PRIVILEGES");
 }
 
 std::string TestDatabase::Exec(std::string_view sql) { return RunBatch(root_->m, sql); }

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "internal/platform/error/error.hpp"
+#include "internal/platform/mysql/config.hpp"
+#include "internal/platform/mysql/param.hpp"
+#include "internal/platform/mysql/row.hpp"
+
+struct st_mysql;
+
+namespace platform::mysql {
+
+using RowHandler = std::function<Error(const Row&)>;
+
+// How one try of a statement ended.
+struct Outcome {
+  Error error;
+  // The server cannot have seen the statement, so running it again is safe.
+  bool retry = false;
+  std::int64_t insert_id = 0;
+};
+
+// One logged-in session with the server. Used by one statement at a time.
+class Connection {
+ public:
+  static Result<std::unique_ptr<Connection>> Open(const Config& config, unsigned port);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Looks, without waiting, whether the server has closed the idle connection or sent
+  // something unasked; the reason when it is no longer usable.
+  std::optional<std::string> CheckIdle();
+
+  // False once the connection has failed in a way that leaves it unusable.
+  bool Usable() const;
+
+  Outcome Ping();
+  // Runs one statement: prepared when it has parameters, as plain text otherwise. Each
+  // result row goes to `each` (when given) until it returns an error.
+  Outcome Run(std::string_view sql, std::span<const Param> params, const RowHandler* each);
+
+ private:
+  explicit Connection(st_mysql* m) : m_(m) {}
+  Outcome RunText(std::string_view sql, const RowHandler* each);
+  Outcome RunPrepared(std::string_view sql, std::span<const Param> params, const RowHandler* each);
+  // Turns an error the client library reported into the statement's outcome. `unsent` tells
+  // that the failing step was a request the server had not yet received in full.
+  Outcome Failure(unsigned code, const char* message, bool unsent);
+
+  st_mysql* m_;
+  bool broken_ = false;
+};
+
+}  // namespace platform::mysql

@@ -1,0 +1,15 @@
+#include "internal/platform/mysql/errors.hpp"
+
+namespace platform::mysql {
+
+const Error& ErrNoRows() {
+  static const Error err("sql: no rows in result set");
+  return err;
+}
+
+const Error& ErrInvalidConnection() {
+  static const Error err("invalid connection");
+  return err;
+}
+
+}  // namespace platform::mysql

@@ -1,0 +1,123 @@
+#include "internal/platform/mysql/pool.hpp"
+
+#include <mariadb/mysql.h>
+
+#include <charconv>
+
+#include "internal/platform/mysql/connection.hpp"
+#include "internal/platform/mysql/diagnostic.hpp"
+
+namespace platform::mysql {
+
+namespace {
+
+constexpr std::size_t kMaxIdle = 2;
+constexpr int kTries = 3;
+
+std::once_flag library_once;
+
+}  // namespace
+
+Result<std::shared_ptr<Pool>> Pool::Open(Config config) {
+  unsigned port = 0;
+  const auto& text = config.port;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || port == 0 ||
+      port > 65535)
+    return Fail(Error("invalid port \"" + text + "\""));
+  // The client library's global state must be set up once before any thread uses it; from
+  // then on each thread sets itself up on its first call.
+  std::call_once(library_once, [] { mysql_library_init(0, nullptr, nullptr); });
+  return std::shared_ptr<Pool>(new Pool(std::move(config), port));
+}
+
+Pool::Pool(Config config, unsigned port) : config_(std::move(config)), port_(port) {}
+
+Pool::~Pool() = default;
+
+std::size_t Pool::IdleCount() const {
+  std::lock_guard lock(mu_);
+  return idle_.size();
+}
+
+void Pool::Give(std::unique_ptr<Connection> conn) {
+  if (!conn->Usable()) return;
+  std::unique_lock lock(mu_);
+  if (idle_.size() >= kMaxIdle) {
+    lock.unlock();
+    return;  // closed outside the lock
+  }
+  idle_.push_back(std::move(conn));
+}
+
+template <class Attempt>
+Error Pool::Run(Attempt&& attempt) {
+  Error last;
+  for (int t = 0; t < kTries; ++t) {
+    const bool fresh = t == kTries - 1;
+    bool was_idle = false;
+    std::unique_ptr<Connection> conn;
+    if (!fresh) {
+      std::lock_guard lock(mu_);
+      if (!idle_.empty()) {
+        conn = std::move(idle_.back());
+        idle_.pop_back();
+        was_idle = true;
+      }
+    }
+    if (!conn) {
+      auto opened = Connection::Open(config_, port_);
+      if (!opened) return opened.error();
+      conn = std::move(*opened);
+    }
+    if (was_idle) {
+      if (auto reason = conn->CheckIdle()) {
+        Diagnose("closing bad idle connection: " + *reason);
+        last = ErrInvalidConnection();
+        continue;
+      }
+    }
+    Outcome outcome = attempt(*conn);
+    if (outcome.retry) {
+      last = outcome.error;
+      continue;
+    }
+    Give(std::move(conn));
+    return outcome.error;
+  }
+  return last;
+}
+
+Error Pool::Ping(const Context&) {
+  return Run([](Connection& c) { return c.Ping(); });
+}
+
+Error Pool::Query(const Context&, std::string_view sql, Params params,
+                  const std::function<Error(const Row&)>& each) {
+  return Run([&](Connection& c) { return c.Run(sql, params.Items(), &each); });
+}
+
+Error Pool::QueryRow(const Context& ctx, std::string_view sql, Params params,
+                     const std::function<Error(const Row&)>& scan) {
+  bool found = false;
+  auto err = Query(ctx, sql, params, [&](const Row& row) {
+    if (found) return Error{};
+    found = true;
+    return scan(row);
+  });
+  if (err) return err;
+  return found ? Error{} : ErrNoRows();
+}
+
+Result<std::int64_t> Pool::Exec(const Context&, std::string_view sql, Params params) {
+  std::int64_t id = 0;
+  auto err = Run([&](Connection& c) {
+    Outcome o = c.Run(sql, params.Items(), nullptr);
+    id = o.insert_id;
+    return o;
+  });
+  if (err) return Fail(std::move(err));
+  return id;
+}
+
+}  // namespace platform::mysql

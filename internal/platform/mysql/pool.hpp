@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "internal/platform/context/context.hpp"
+#include "internal/platform/error/error.hpp"
+#include "internal/platform/mysql/config.hpp"
+#include "internal/platform/mysql/errors.hpp"
+#include "internal/platform/mysql/param.hpp"
+#include "internal/platform/mysql/row.hpp"
+
+namespace platform::mysql {
+
+class Connection;
+
+// The parameters of one statement, in placeholder order: a braced list ({id, url}) or a
+// vector built beforehand. Refers to them; valid for the call it is passed to.
+class Params {
+ public:
+  Params() = default;
+  Params(std::initializer_list<Param> list) : items_(list.begin(), list.size()) {}
+  Params(const std::vector<Param>& list) : items_(list) {}
+
+  std::span<const Param> Items() const { return items_; }
+
+ private:
+  std::span<const Param> items_;
+};
+
+// The process's connections to one database, safe for concurrent use. Each statement holds a
+// connection of its own from its start until its rows are read; connections are opened when
+// none is idle, without limit, and at most two are kept idle.
+//
+// A statement with parameters is prepared, executed once and released; one without is sent
+// as plain text. A statement that meets a dead connection before the server can have seen it
+// is tried again, three tries in all, the last on a newly opened connection.
+class Pool {
+ public:
+  // Checks the settings; no connection is made yet.
+  static Result<std::shared_ptr<Pool>> Open(Config config);
+  ~Pool();
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+
+  Error Ping(const Context& ctx);
+
+  // Runs a statement and hands each row to `each` in the server's order; the first error
+  // `each` returns ends the walk and is returned.
+  Error Query(const Context& ctx, std::string_view sql, Params params,
+              const std::function<Error(const Row&)>& each);
+
+  // Runs a statement for its first row, read by `scan`; ErrNoRows() when there is none.
+  Error QueryRow(const Context& ctx, std::string_view sql, Params params,
+                 const std::function<Error(const Row&)>& scan);
+
+  // Runs a write; the result is the id the server assigned in its answer to an insert
+  // (0 for other statements).
+  Result<std::int64_t> Exec(const Context& ctx, std::string_view sql, Params params);
+
+  // The list read: one record per row, built by `scan(row, record)`; the whole list or an
+  // error, never part of a list.
+  template <class T, class Scan>
+  Result<std::vector<T>> QueryList(const Context& ctx, std::string_view sql, Params params,
+                                   Scan&& scan) {
+    std::vector<T> list;
+    auto err = Query(ctx, sql, params, [&](const Row& row) {
+      T record{};
+      if (Error e = scan(row, record)) return e;
+      list.push_back(std::move(record));
+      return Error{};
+    });
+    if (err) return Fail(std::move(err));
+    return list;
+  }
+
+  // The single read: the first row as a record, or ErrNoRows() / the error.
+  template <class T, class Scan>
+  Result<T> QueryOne(const Context& ctx, std::string_view sql, Params params, Scan&& scan) {
+    T record{};
+    auto err = QueryRow(ctx, sql, params, [&](const Row& row) { return scan(row, record); });
+    if (err) return Fail(std::move(err));
+    return record;
+  }
+
+  // The idle connections kept now.
+  std::size_t IdleCount() const;
+
+ private:
+  Pool(Config config, unsigned port);
+
+  template <class Attempt>
+  Error Run(Attempt&& attempt);
+  void Give(std::unique_ptr<Connection> conn);
+
+  const Config config_;
+  const unsigned port_;
+  mutable std::mutex mu_;
+  std::vector<std::unique_ptr<Connection>> idle_;
+};
+
+}  // namespace platform::mysql

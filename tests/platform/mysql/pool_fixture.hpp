@@ -1,0 +1,49 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "internal/platform/mysql/pool.hpp"
+#include "tests/support/db/test_database.hpp"
+
+namespace platform::mysql {
+
+inline Config ConfigOf(const test_support::DbSettings& s) {
+  return {
+      .user = s.user, .password = s.password, .host = s.host, .port = s.port, .database = s.name};
+}
+
+// A fresh database and a pool logged in to it as the blog's user.
+class PoolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BLOG_OPEN_TEST_DATABASE(db_);
+    auto pool = Pool::Open(ConfigOf(db_->Settings()));
+    ASSERT_TRUE(pool) << pool.error().Text();
+    pool_ = *pool;
+  }
+
+  // The number of the blog user's sessions on the test database, as the server sees them.
+  int ServerSessions() {
+    return std::stoi(db_->Query("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '" +
+                                db_->Settings().name + "' AND ID <> CONNECTION_ID()")[0][0]
+                         .value_or("0"));
+  }
+
+  // Waits (bounded) until the server has ended the sessions it was told to kill.
+  void AwaitSessions(int n) {
+    for (int i = 0; i < 100 && ServerSessions() != n; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(ServerSessions(), n);
+  }
+
+  Context ctx_;
+  std::unique_ptr<test_support::TestDatabase> db_;
+  std::shared_ptr<Pool> pool_;
+};
+
+}  // namespace platform::mysql
