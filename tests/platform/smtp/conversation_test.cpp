@@ -1,4 +1,8 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -386,6 +390,35 @@ TEST(SmtpConversation, UnreachableOrInvalidAddress) {
     EXPECT_EQ("smtp: invalid server address \"" + address + "\"",
               SendMail(address, auth, "a@b", "c@d", kMessage, kShort).Text());
   }
+}
+
+// A socket that owns its descriptor.
+struct Fd {
+  int fd;
+  explicit Fd(int f) : fd(f) {}
+  ~Fd() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+TEST(SmtpConversation, ConnectingHasItsOwnTimeLimit) {
+  // A listener that never accepts, with its one-place queue taken: further connection attempts
+  // get no answer at all.
+  Fd listener(socket(AF_INET, SOCK_STREAM, 0));
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(0, bind(listener.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
+  ASSERT_EQ(0, listen(listener.fd, 0));
+  ASSERT_EQ(0, getsockname(listener.fd, reinterpret_cast<sockaddr*>(&addr), &len));
+  Fd queued(socket(AF_INET, SOCK_STREAM, 0));
+  ASSERT_EQ(0, connect(queued.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
+
+  std::string address = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+  FixedLogin auth;
+  Error err = SendMail(address, auth, "a@b", "c@d", kMessage, {300ms, 1s});
+  EXPECT_EQ("smtp: timed out connecting to " + address, err.Text());
 }
 
 }  // namespace

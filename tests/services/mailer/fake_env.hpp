@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+#include "internal/interfaces/env.hpp"
+
+namespace blog::mailer {
+
+// Configuration with only the SMTP settings filled in.
+struct FakeEnv : IEnv {
+  std::string host, port, user, password, empty;
+
+  const std::string& GetAdminEmail() const override { return empty; }
+  const std::string& GetAdminPassword() const override { return empty; }
+  const std::string& GetAdminUser() const override { return empty; }
+  const std::string& GetAppPort() const override { return empty; }
+  const std::string& GetDBHost() const override { return empty; }
+  const std::string& GetDBName() const override { return empty; }
+  const std::string& GetDBPassword() const override { return empty; }
+  const std::string& GetDBPort() const override { return empty; }
+  const std::string& GetDBUser() const override { return empty; }
+  const std::string& GetSMTPHost() const override { return host; }
+  const std::string& GetSMTPPassword() const override { return password; }
+  const std::string& GetSMTPPort() const override { return port; }
+  const std::string& GetSMTPUser() const override { return user; }
+  const std::string& GetStaticVersion() const override { return empty; }
+  bool IsGAEnabled() const override { return false; }
+};
+
+}  // namespace blog::mailer
