@@ -1,0 +1,15 @@
+#pragma once
+
+#include <memory>
+
+#include "internal/interfaces/env.hpp"
+#include "internal/platform/error/error.hpp"
+#include "internal/platform/mysql/pool.hpp"
+
+namespace blog::db {
+
+// Opens the process's one connection pool with the configured login and pings the server
+// once, which leaves one idle connection behind. Any failure comes back unchanged.
+platform::Result<std::shared_ptr<platform::mysql::Pool>> Init(const IEnv& env);
+
+}  // namespace blog::db

@@ -1,0 +1,59 @@
+#include "internal/services/db/db.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/support/db/test_database.hpp"
+
+namespace blog::db {
+namespace {
+
+using ::testing::MatchesRegex;
+
+// Only the five database settings matter here.
+class FakeEnv : public IEnv {
+ public:
+  explicit FakeEnv(const test_support::DbSettings& s)
+      : host(s.host), port(s.port), name(s.name), user(s.user), password(s.password) {}
+  std::string host, port, name, user, password, none;
+  const std::string& GetAdminEmail() const override { return none; }
+  const std::string& GetAdminPassword() const override { return none; }
+  const std::string& GetAdminUser() const override { return none; }
+  const std::string& GetAppPort() const override { return none; }
+  const std::string& GetDBHost() const override { return host; }
+  const std::string& GetDBName() const override { return name; }
+  const std::string& GetDBPassword() const override { return password; }
+  const std::string& GetDBPort() const override { return port; }
+  const std::string& GetDBUser() const override { return user; }
+  const std::string& GetSMTPHost() const override { return none; }
+  const std::string& GetSMTPPassword() const override { return none; }
+  const std::string& GetSMTPPort() const override { return none; }
+  const std::string& GetSMTPUser() const override { return none; }
+  const std::string& GetStaticVersion() const override { return none; }
+  bool IsGAEnabled() const override { return false; }
+};
+
+TEST(DbInit, PingsOnceAndKeepsThatConnectionIdle) {
+  BLOG_TEST_DATABASE(db);
+  auto pool = Init(FakeEnv(db->Settings()));
+  ASSERT_TRUE(pool) << pool.error().Text();
+  EXPECT_EQ((*pool)->IdleCount(), 1u);
+  const auto sessions =
+      db->Query("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '" +
+                db->Settings().name + "' AND USER = '" + db->Settings().user + "'");
+  EXPECT_EQ(sessions[0][0], "1");
+}
+
+TEST(DbInit, ReturnsTheFailureUnchanged) {
+  BLOG_TEST_DATABASE(db);
+  FakeEnv wrong_password(db->Settings()), refused(db->Settings()), bad_port(db->Settings());
+  wrong_password.password += "x";
+  refused.port = "1";
+  bad_port.port = "";
+  EXPECT_THAT(Init(wrong_password).error().Text(), MatchesRegex("Error 1045: Access denied.*"));
+  EXPECT_EQ(Init(refused).error().Text(), "connect to 127.0.0.1:1: Connection refused");
+  EXPECT_EQ(Init(bad_port).error().Text(), "invalid port \"\"");
+}
+
+}  // namespace
+}  // namespace blog::db
