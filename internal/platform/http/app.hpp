@@ -69,15 +69,22 @@ class App {
  private:
   friend class Context;
 
+  struct Segment {
+    std::string text;  // a literal, or the parameter's name
+    bool param = false;
+    bool integer = false;
+  };
+  using Params = std::vector<std::pair<std::string_view, std::string_view>>;
   struct Route {
     bool layer = false;
-    std::string prefix;                 // layers
-    std::vector<std::string> segments;  // endpoints: the lower-cased pattern cut at "/"
+    std::string prefix;             // layers
+    std::vector<Segment> segments;  // endpoints: the lower-cased pattern cut at "/"
     Handler handler;
   };
 
   platform::Error Walk(Context& ctx) const;
-  bool MatchEndpoint(const Route& route, Context& ctx) const;
+  platform::Error NoEndpoint(Context& ctx) const;
+  static bool MatchEndpoint(const Route& route, const Context& ctx, Params& params);
   void Add(Methods methods, Route route);
   void HandleError(Context& ctx, const platform::Error& error) const;
 

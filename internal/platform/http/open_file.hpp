@@ -14,9 +14,16 @@ namespace platform::http {
 // descriptor closes with the last owner, so a response keeps streaming a file that the
 // open-file store has meanwhile dropped.
 class OpenFile {
+  // Only Open() makes one.
+  struct Key {
+    explicit Key() = default;
+  };
+
  public:
   // Opens a regular file; an error for anything else (missing, directory, unreadable).
   static Result<std::shared_ptr<const OpenFile>> Open(const std::string& path);
+
+  OpenFile(Key, int fd, std::uint64_t size, std::int64_t modifiedAt);
 
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
@@ -32,8 +39,6 @@ class OpenFile {
   Result<std::size_t> ReadAt(std::uint64_t offset, char* out, std::size_t size) const;
 
  private:
-  OpenFile(int fd, std::uint64_t size, std::int64_t modifiedAt, std::string mediaType);
-
   int fd_;
   std::uint64_t size_;
   std::int64_t modifiedAt_;

@@ -1,0 +1,56 @@
+#include "internal/platform/http/context.hpp"
+
+#include "internal/platform/http/app.hpp"
+
+namespace platform::http {
+
+namespace {
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string MatchPathOf(std::string_view rawPath) {
+  std::string path(rawPath);
+  for (char& c : path) c = Lower(c);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+}  // namespace
+
+Context::Context(const App& app, const Request& request)
+    : app_(app), request_(request), method_(ParseMethod(request.method)) {
+  std::string_view target = request_.target;
+  std::size_t cut = target.find_first_of("?#");
+  rawPath_ = target.substr(0, cut);
+  if (cut != std::string_view::npos && target[cut] == '?') {
+    std::string_view query = target.substr(cut + 1);
+    rawQuery_ = query.substr(0, query.find('#'));
+  }
+  matchPath_ = MatchPathOf(rawPath_);
+}
+
+std::string_view Context::Param(std::string_view name) const {
+  for (const auto& [n, v] : params_) {
+    if (n == name) return v;
+  }
+  return {};
+}
+
+platform::Error Context::Render(std::string_view name, const platform::Value& data,
+                                std::string_view layout) {
+  if (!app_.config_.views) return platform::Error("render: no views configured");
+  std::string out;
+  if (platform::Error err = app_.config_.views->Render(out, name, data, layout)) return err;
+  response_.SetHeader("Content-Type", kTextHtml);
+  response_.SetBody(std::move(out));
+  return {};
+}
+
+void Context::Redirect(std::string_view location) {
+  response_.SetHeader("Location", location);
+  response_.SetStatus(302);
+}
+
+platform::Error Context::Next() { return app_.Walk(*this); }
+
+}  // namespace platform::http

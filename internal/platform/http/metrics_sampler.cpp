@@ -1,0 +1,194 @@
+#include "internal/platform/http/metrics_sampler.hpp"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+namespace platform::http {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct CpuTimes {
+  std::uint64_t processTicks = 0;
+  std::uint64_t hostBusy = 0;
+  std::uint64_t hostTotal = 0;
+  Clock::time_point at;
+};
+
+std::string ReadFile(const char* path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::uint64_t ProcessTicks() {
+  std::string stat = ReadFile("/proc/self/stat");
+  // The command name may hold blanks and parentheses; the fields resume after the last ")".
+  std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream in(stat.substr(close + 2));
+  std::string field;
+  std::uint64_t utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && in >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  return utime + stime;
+}
+
+void HostCpu(std::uint64_t& busy, std::uint64_t& total) {
+  std::istringstream in(ReadFile("/proc/stat"));
+  std::string label;
+  in >> label;
+  std::uint64_t v[8] = {};
+  for (auto& x : v) in >> x;
+  total = 0;
+  for (auto x : v) total += x;
+  busy = total - v[3] - v[4];  // less idle and iowait
+}
+
+std::uint64_t MemInfo(const std::string& text, std::string_view key) {
+  std::size_t at = text.find(key);
+  if (at == std::string::npos) return 0;
+  return std::stoull(text.substr(at + key.size())) * 1024;
+}
+
+std::uint64_t ResidentBytes() {
+  std::istringstream in(ReadFile("/proc/self/statm"));
+  std::uint64_t size = 0, resident = 0;
+  in >> size >> resident;
+  return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Socket inodes of the TCP table (IPv4 and IPv6).
+std::vector<std::uint64_t> TcpInodes() {
+  std::vector<std::uint64_t> inodes;
+  for (const char* path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::istringstream in(ReadFile(path));
+    std::string line;
+    std::getline(in, line);  // column titles
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string f;
+      for (int i = 0; i < 10 && fields >> f; ++i) {
+      }
+      if (!f.empty()) inodes.push_back(std::stoull(f));
+    }
+  }
+  return inodes;
+}
+
+std::unordered_set<std::uint64_t> OwnSocketInodes() {
+  std::unordered_set<std::uint64_t> own;
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (!dir) return own;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string link = std::string("/proc/self/fd/") + entry->d_name;
+    char target[64];
+    ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    std::string_view t(target, static_cast<std::size_t>(n));
+    if (t.starts_with("socket:[") && t.ends_with("]")) {
+      own.insert(std::stoull(std::string(t.substr(8, t.size() - 9))));
+    }
+  }
+  ::closedir(dir);
+  return own;
+}
+
+CpuTimes ReadCpu() {
+  CpuTimes c;
+  c.processTicks = ProcessTicks();
+  HostCpu(c.hostBusy, c.hostTotal);
+  c.at = Clock::now();
+  return c;
+}
+
+MetricsSample Measure(const CpuTimes& before, const CpuTimes& now) {
+  MetricsSample s;
+  double seconds = std::chrono::duration<double>(now.at - before.at).count();
+  if (seconds > 0 && now.processTicks >= before.processTicks) {
+    double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    s.processCpu =
+        static_cast<double>(now.processTicks - before.processTicks) / ticks / seconds * 100;
+  }
+  if (now.hostTotal > before.hostTotal && now.hostBusy >= before.hostBusy) {
+    s.hostCpu = static_cast<double>(now.hostBusy - before.hostBusy) /
+                static_cast<double>(now.hostTotal - before.hostTotal) * 100;
+  }
+  s.processRam = ResidentBytes();
+  std::string mem = ReadFile("/proc/meminfo");
+  s.hostTotalRam = MemInfo(mem, "MemTotal:");
+  std::uint64_t available = MemInfo(mem, "MemAvailable:");
+  s.hostRam = s.hostTotalRam > available ? s.hostTotalRam - available : 0;
+  std::istringstream load(ReadFile("/proc/loadavg"));
+  load >> s.loadAvg;
+  std::vector<std::uint64_t> tcp = TcpInodes();
+  s.hostConns = tcp.size();
+  std::unordered_set<std::uint64_t> own = OwnSocketInodes();
+  for (std::uint64_t inode : tcp) s.processConns += own.contains(inode);
+  return s;
+}
+
+}  // namespace
+
+struct MetricsSampler::State {
+  mutable std::mutex mutex;
+  std::condition_variable_any wake;
+  MetricsSample latest;
+  CpuTimes previous;
+  std::chrono::milliseconds period;
+  std::jthread thread;  // last: stopped and joined first
+
+  void Sample() {
+    try {
+      CpuTimes now = ReadCpu();
+      MetricsSample s = Measure(previous, now);
+      previous = now;
+      std::lock_guard lock(mutex);
+      latest = s;
+    } catch (const std::exception&) {
+      // A /proc file in an unexpected shape: keep the last good reading.
+    }
+  }
+
+  void Run(std::stop_token stop) {
+    for (;;) {
+      {
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, stop, period, [] { return false; });
+      }
+      if (stop.stop_requested()) return;
+      Sample();
+    }
+  }
+};
+
+MetricsSampler::MetricsSampler(unsigned periodMs) : state_(std::make_unique<State>()) {
+  state_->period = std::chrono::milliseconds(periodMs);
+  state_->previous = ReadCpu();
+  state_->Sample();
+  state_->thread = std::jthread([s = state_.get()](std::stop_token stop) { s->Run(stop); });
+}
+
+MetricsSampler::~MetricsSampler() = default;
+
+MetricsSample MetricsSampler::Latest() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->latest;
+}
+
+}  // namespace platform::http
