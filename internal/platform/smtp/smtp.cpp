@@ -110,25 +110,22 @@ class Conversation {
     if (!greeting) return greeting.error();
     if (greeting->code != 220) return CodeError(*greeting);
 
-    auto extensions = Hello();
-    if (!extensions) return extensions.error();
-    if (*extensions) {
-      if ((*extensions)->contains("STARTTLS")) {
-        if (Error e = StartTls(host, **extensions)) return e;
+    auto hello = Hello();
+    if (!hello) return hello.error();
+    std::optional<Extensions> extensions = std::move(*hello);
+    if (extensions) {
+      if (extensions->contains("STARTTLS")) {
+        if (Error e = StartTls(host, *extensions)) return e;
       }
-      auto auth_mechanisms = (*extensions)->find("AUTH");
-      if (auth_mechanisms == (*extensions)->end()) {
-        return Error("smtp: server doesn't support AUTH");
-      }
-      if (Error e = Authenticate(
-              auth, {host, transport_.IsTls(), SplitBlanks(auth_mechanisms->second)})) {
-        return e;
-      }
+      auto mechanisms = extensions->find("AUTH");
+      if (mechanisms == extensions->end()) return Error("smtp: server doesn't support AUTH");
+      ServerInfo server{host, transport_.IsTls(), SplitBlanks(mechanisms->second)};
+      if (Error e = Authenticate(auth, server)) return e;
     }
 
     std::string mail = "MAIL FROM:<" + std::string(from) + ">";
-    if (*extensions && (*extensions)->contains("8BITMIME")) mail += " BODY=8BITMIME";
-    if (*extensions && (*extensions)->contains("SMTPUTF8")) mail += " SMTPUTF8";
+    if (extensions && extensions->contains("8BITMIME")) mail += " BODY=8BITMIME";
+    if (extensions && extensions->contains("SMTPUTF8")) mail += " SMTPUTF8";
     if (Error e = Expect(mail, "MAIL", 250)) return e;
 
     auto rcpt = Command("RCPT TO:<" + std::string(to) + ">", "RCPT");
