@@ -1,0 +1,451 @@
+#include <array>
+#include <charconv>
+
+#include "internal/platform/template/datetime.hpp"
+#include "internal/platform/template/set.hpp"
+
+namespace platform::tmpl {
+
+namespace {
+
+constexpr int kMaxDepth = 200;
+constexpr std::size_t kMaxArgs = 8;
+
+// A value met during a render: a reference into the page data (or the templates) where
+// it can be, a value of its own where a function made it.
+class Val {
+ public:
+  Val() = default;
+  static Val Ref(const Value* v) {
+    Val r;
+    r.ref_ = v;
+    return r;
+  }
+  static Val Own(Value v) {
+    Val r;
+    r.own_ = std::move(v);
+    return r;
+  }
+  const Value& get() const { return ref_ ? *ref_ : own_; }
+  const Value* operator->() const { return &get(); }
+  bool IsRef() const { return ref_ != nullptr; }
+
+  // A field of this value, sharing this value's lifetime rules.
+  Val Field(std::string_view name) const {
+    const Value* f = get().Find(name);
+    if (f == nullptr) return {};
+    return ref_ ? Ref(f) : Own(*f);
+  }
+
+ private:
+  const Value* ref_ = nullptr;
+  Value own_;
+};
+
+bool SameKindText(const Value& v) {
+  return v.kind() == Value::Kind::String || v.kind() == Value::Kind::Html;
+}
+
+bool Equal(const Value& a, const Value& b) {
+  if (SameKindText(a) && SameKindText(b)) return a.AsString() == b.AsString();
+  if (a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case Value::Kind::Null:
+      return true;
+    case Value::Kind::Bool:
+      return a.AsBool() == b.AsBool();
+    case Value::Kind::Int:
+      return a.AsInt() == b.AsInt();
+    default:
+      return false;
+  }
+}
+
+// -1, 0 or 1; an error for values that do not order.
+Result<int> Compare(const Value& a, const Value& b) {
+  if (a.kind() == Value::Kind::Int && b.kind() == Value::Kind::Int) {
+    return a.AsInt() < b.AsInt() ? -1 : a.AsInt() > b.AsInt() ? 1 : 0;
+  }
+  if (SameKindText(a) && SameKindText(b)) {
+    int c = a.AsString().compare(b.AsString());
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+  }
+  return Fail(Error("incompatible types for comparison"));
+}
+
+class Exec {
+ public:
+  Exec(const Set& set, std::string& out, const Template* page)
+      : set_(set), out_(out), page_(page) {}
+
+  Error RunTemplate(const Instance& inst, const Val& dot) {
+    if (!inst.done || inst.error) return inst.error;
+    if (++depth_ > kMaxDepth)
+      return Error("template: " + inst.tree->name + ": exceeded maximum template depth");
+    const Instance* savedInst = inst_;
+    const std::size_t savedBase = base_;
+    inst_ = &inst;
+    base_ = vars_.size();
+    vars_.push_back({"$", dot});
+    Error e = RunList(inst.tree->nodes, dot);
+    vars_.resize(base_);
+    base_ = savedBase;
+    inst_ = savedInst;
+    --depth_;
+    return e;
+  }
+
+ private:
+  struct Var {
+    std::string_view name;
+    Val value;
+  };
+
+  Error At(int line, std::string_view what) const {
+    return Error("template: " + inst_->tree->name + ":" + std::to_string(line) + ": " +
+                 std::string(what));
+  }
+
+  Error RunList(const std::vector<Node>& nodes, const Val& dot) {
+    for (const Node& n : nodes) {
+      if (Error e = RunNode(n, dot)) return e;
+    }
+    return {};
+  }
+
+  Error RunNode(const Node& n, const Val& dot) {
+    switch (n.kind) {
+      case Node::Kind::Text:
+        out_ += n.text;
+        return {};
+      case Node::Kind::Action: {
+        auto v = Pipe(n.pipe, dot, n.line);
+        if (!v) return v.error();
+        if (n.pipe.vars.empty())
+          Write(out_, v->get(), inst_->slots[static_cast<std::size_t>(n.slot)].escaping);
+        return {};
+      }
+      case Node::Kind::If:
+      case Node::Kind::With: {
+        const std::size_t scope = vars_.size();
+        auto v = Pipe(n.pipe, dot, n.line);
+        Error e;
+        if (!v) {
+          e = v.error();
+        } else if (v->get().Truthy()) {
+          e = RunList(n.body, n.kind == Node::Kind::With ? *v : dot);
+        } else {
+          e = RunList(n.alt, dot);
+        }
+        vars_.resize(scope);
+        return e;
+      }
+      case Node::Kind::Range:
+        return RunRange(n, dot);
+      case Node::Kind::Template: {
+        const Instance* callee = inst_->slots[static_cast<std::size_t>(n.slot)].call;
+        Val arg;
+        if (!n.pipe.cmds.empty()) {
+          auto v = Pipe(n.pipe, dot, n.line);
+          if (!v) return v.error();
+          arg = std::move(*v);
+        }
+        if (callee == nullptr) return At(n.line, "no such template \"" + n.text + "\"");
+        return RunTemplate(*callee, arg);
+      }
+      case Node::Kind::Embed:
+        return RunEmbed(n);
+    }
+    return {};
+  }
+
+  Error RunEmbed(const Node& n) {
+    if (page_ == nullptr) return At(n.line, "embed is only available in the layout of a render");
+    const Context& where = inst_->slots[static_cast<std::size_t>(n.slot)].embed;
+    const Instance* page = page_->Find(where);
+    if (page == nullptr) return At(n.line, "page " + page_->tree.name + " cannot be embedded here");
+    if (page->error) return page->error;
+    if (page->end != page->start) {
+      return Error("template: " + page_->tree.name + ": ends in " + Describe(page->end) +
+                   ", not in the " + Describe(page->start) + " where " + inst_->tree->name +
+                   " embeds it");
+    }
+    const Template* saved = page_;
+    page_ = nullptr;  // the page itself has no page to embed
+    Error e = RunTemplate(*page, vars_[base_].value);
+    page_ = saved;
+    return e;
+  }
+
+  Error RunRange(const Node& n, const Val& dot) {
+    const std::size_t scope = vars_.size();
+    auto v = Cmds(n.pipe.cmds, dot, n.line);
+    if (!v) return v.error();
+    const Value& over = v->get();
+    const bool twoVars = n.pipe.vars.size() == 2;
+    for (const auto& name : n.pipe.vars) vars_.push_back({name, {}});
+    auto pass = [&](Val key, Val item) -> Error {
+      if (twoVars) {
+        vars_[scope].value = std::move(key);
+        vars_[scope + 1].value = item;
+      } else if (!n.pipe.vars.empty()) {
+        vars_[scope].value = item;
+      }
+      const std::size_t inner = vars_.size();
+      Error e = RunList(n.body, item);
+      vars_.resize(inner);
+      return e;
+    };
+    Error e;
+    bool any = false;
+    switch (over.kind()) {
+      case Value::Kind::List: {
+        const auto& list = over.AsList();
+        for (std::size_t i = 0; i < list.size() && !e; ++i) {
+          any = true;
+          e = pass(Val::Own(Value(static_cast<long long>(i))), ItemOf(*v, &list[i]));
+        }
+        break;
+      }
+      case Value::Kind::Map:
+        for (auto it = over.AsMap().begin(); it != over.AsMap().end() && !e; ++it) {
+          any = true;
+          e = pass(Val::Own(Value(it->first)), ItemOf(*v, &it->second));
+        }
+        break;
+      case Value::Kind::Null:
+        break;
+      default:
+        e = At(n.line, "range can't iterate over a value that is not a list or a map");
+    }
+    if (!e && !any) e = RunList(n.alt, dot);
+    vars_.resize(scope);
+    return e;
+  }
+
+  // An item of a list or map held by `holder`.
+  static Val ItemOf(const Val& holder, const Value* item) {
+    return holder.IsRef() ? Val::Ref(item) : Val::Own(*item);
+  }
+
+  Result<Val> Cmds(const std::vector<Command>& cmds, const Val& dot, int line) {
+    Val result;
+    bool piped = false;
+    for (const Command& cmd : cmds) {
+      auto r = Run(cmd, dot, piped ? &result : nullptr, line);
+      if (!r) return r;
+      result = std::move(*r);
+      piped = true;
+    }
+    return result;
+  }
+
+  Result<Val> Pipe(const Pipeline& p, const Val& dot, int line) {
+    auto r = Cmds(p.cmds, dot, line);
+    if (!r || p.vars.empty()) return r;
+    Val result = std::move(*r);
+    if (p.assign) {
+      Var* var = FindVar(p.vars.front());
+      if (var == nullptr) return Fail(At(line, "undefined variable: " + p.vars.front()));
+      var->value = result;
+    } else {
+      vars_.push_back({p.vars.front(), result});
+    }
+    return result;
+  }
+
+  Var* FindVar(std::string_view name) {
+    for (std::size_t i = vars_.size(); i > base_; --i) {
+      if (vars_[i - 1].name == name) return &vars_[i - 1];
+    }
+    return nullptr;
+  }
+
+  Result<Val> Run(const Command& cmd, const Val& dot, const Val* piped, int line) {
+    const Operand& head = cmd.args.front();
+    if (head.kind == Operand::Kind::Func) {
+      std::array<Val, kMaxArgs> args;
+      std::size_t n = 0;
+      if (cmd.args.size() - 1 + (piped ? 1 : 0) > kMaxArgs)
+        return Fail(At(line, "too many arguments"));
+      for (std::size_t i = 1; i < cmd.args.size(); ++i) {
+        auto a = Eval(cmd.args[i], dot, line);
+        if (!a) return a;
+        args[n++] = std::move(*a);
+      }
+      if (piped) args[n++] = *piped;
+      auto r = Call(head, std::span(args.data(), n), line);
+      if (!r) return r;
+      return Chain(std::move(*r), head.fields);
+    }
+    if (cmd.args.size() == 1 && !piped) return Eval(head, dot, line);
+    if (head.fields.empty()) return Fail(At(line, "can't give an argument to a non-function"));
+    // A method call: `recv.Method arg...`.
+    Operand recvOp = head;
+    std::string method = recvOp.fields.back();
+    recvOp.fields.pop_back();
+    auto recv = Eval(recvOp, dot, line);
+    if (!recv) return recv;
+    std::array<Val, kMaxArgs> args;
+    std::size_t n = 0;
+    if (cmd.args.size() - 1 + (piped ? 1 : 0) > kMaxArgs)
+      return Fail(At(line, "too many arguments"));
+    for (std::size_t i = 1; i < cmd.args.size(); ++i) {
+      auto a = Eval(cmd.args[i], dot, line);
+      if (!a) return a;
+      args[n++] = std::move(*a);
+    }
+    if (piped) args[n++] = *piped;
+    if (method == "Format" && (*recv)->RecordType() == kDateTimeRecord && n == 1) {
+      auto text = FormatDateTime(recv->get(), args[0]->AsString());
+      if (!text) return Fail(At(line, text.error().Text()));
+      return Val::Own(Value(std::move(*text)));
+    }
+    return Fail(At(line, "can't call method " + method));
+  }
+
+  static Val Chain(Val v, const std::vector<std::string>& fields) {
+    for (const auto& f : fields) v = v.Field(f);
+    return v;
+  }
+
+  Result<Val> Eval(const Operand& op, const Val& dot, int line) {
+    switch (op.kind) {
+      case Operand::Kind::Dot:
+        return Chain(dot, op.fields);
+      case Operand::Kind::Var: {
+        Var* var = FindVar(op.name);
+        if (var == nullptr) return Fail(At(line, "undefined variable: " + op.name));
+        return Chain(var->value, op.fields);
+      }
+      case Operand::Kind::Literal:
+        return Val::Ref(&op.literal);
+      case Operand::Kind::Func: {
+        auto r = Call(op, {}, line);
+        if (!r) return r;
+        return Chain(std::move(*r), op.fields);
+      }
+      case Operand::Kind::Sub: {
+        auto r = Pipe(*op.sub, dot, line);
+        if (!r) return r;
+        return Chain(std::move(*r), op.fields);
+      }
+    }
+    return Val();
+  }
+
+  Result<Val> Call(const Operand& fn, std::span<Val> args, int line) {
+    auto arity = [&](std::size_t want) -> Error {
+      if (args.size() == want) return {};
+      return At(line, "wrong number of arguments for " + fn.name + ": want " +
+                          std::to_string(want) + " got " + std::to_string(args.size()));
+    };
+    auto atLeast = [&](std::size_t want) -> Error {
+      if (args.size() >= want) return {};
+      return At(line, "wrong number of arguments for " + fn.name);
+    };
+    switch (fn.func) {
+      case kLen: {
+        if (Error e = arity(1)) return Fail(e);
+        const Value& v = args[0].get();
+        switch (v.kind()) {
+          case Value::Kind::Null:
+            return Val::Own(Value(0));
+          case Value::Kind::String:
+          case Value::Kind::Html:
+            return Val::Own(Value(static_cast<long long>(v.AsString().size())));
+          case Value::Kind::List:
+            return Val::Own(Value(static_cast<long long>(v.AsList().size())));
+          case Value::Kind::Map:
+            return Val::Own(Value(static_cast<long long>(v.AsMap().size())));
+          default:
+            return Fail(At(line, "len of a value that has no length"));
+        }
+      }
+      case kIndex: {
+        if (Error e = atLeast(1)) return Fail(e);
+        Val cur = args[0];
+        for (std::size_t i = 1; i < args.size(); ++i) {
+          const Value& key = args[i].get();
+          if (cur->kind() == Value::Kind::List) {
+            const auto& list = cur->AsList();
+            if (key.kind() != Value::Kind::Int)
+              return Fail(At(line, "index of a list must be an integer"));
+            if (key.AsInt() < 0 || static_cast<std::size_t>(key.AsInt()) >= list.size()) {
+              cur = Val();
+            } else {
+              cur = ItemOf(cur, &list[static_cast<std::size_t>(key.AsInt())]);
+            }
+          } else if (key.kind() == Value::Kind::Int) {
+            char buf[24];
+            auto [end, ec] = std::to_chars(buf, buf + sizeof buf, key.AsInt());
+            cur = cur.Field(std::string_view(buf, ec == std::errc() ? end - buf : 0));
+          } else {
+            cur = cur.Field(key.AsString());
+          }
+        }
+        return cur;
+      }
+      case kEq:
+      case kNe: {
+        if (Error e = fn.func == kNe ? arity(2) : atLeast(2)) return Fail(e);
+        bool eq = false;
+        for (std::size_t i = 1; i < args.size() && !eq; ++i)
+          eq = Equal(args[0].get(), args[i].get());
+        return Val::Own(Value(fn.func == kEq ? eq : !eq));
+      }
+      case kLt:
+      case kLe:
+      case kGt:
+      case kGe: {
+        if (Error e = arity(2)) return Fail(e);
+        auto c = Compare(args[0].get(), args[1].get());
+        if (!c) return Fail(At(line, c.error().Text()));
+        bool r = fn.func == kLt   ? *c < 0
+                 : fn.func == kLe ? *c <= 0
+                 : fn.func == kGt ? *c > 0
+                                  : *c >= 0;
+        return Val::Own(Value(r));
+      }
+      case kAnd:
+      case kOr: {
+        if (Error e = atLeast(1)) return Fail(e);
+        for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+          if (args[i]->Truthy() == (fn.func == kOr)) return args[i];
+        }
+        return args.back();
+      }
+      case kNot:
+        if (Error e = arity(1)) return Fail(e);
+        return Val::Own(Value(!args[0]->Truthy()));
+      default:
+        break;
+    }
+    std::array<const Value*, kMaxArgs> ptrs{};
+    for (std::size_t i = 0; i < args.size(); ++i) ptrs[i] = &args[i].get();
+    const Function& f = set_.funcs[static_cast<std::size_t>(fn.func - kFirstUserFunc)];
+    auto r = f(Args(ptrs.data(), args.size()));
+    if (!r) return Fail(At(line, "error calling " + fn.name + ": " + r.error().Text()));
+    return Val::Own(std::move(*r));
+  }
+
+  const Set& set_;
+  std::string& out_;
+  const Template* page_;
+  const Instance* inst_ = nullptr;
+  std::vector<Var> vars_;
+  std::size_t base_ = 0;
+  int depth_ = 0;
+};
+
+}  // namespace
+
+Error Execute(const Set& set, std::string& out, const Template& page, const Template& layout,
+              const Value& data) {
+  const Instance* inst = layout.Find(Context{});
+  if (inst == nullptr) return Error("template: " + layout.tree.name + ": not analysed");
+  Exec exec(set, out, &page);
+  return exec.RunTemplate(*inst, Val::Ref(&data));
+}
+
+}  // namespace platform::tmpl
