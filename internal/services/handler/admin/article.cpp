@@ -6,7 +6,7 @@
 #include "internal/mapper/article.hpp"
 #include "internal/mapper/tag.hpp"
 #include "internal/models/form_values.hpp"
-#include "internal/platform/form/values.hpp"
+#include "internal/platform/form/first_value.hpp"
 #include "internal/services/handler/admin/form_page.hpp"
 #include "internal/services/handler/errors.hpp"
 
