@@ -1,0 +1,99 @@
+#include "internal/repositories/article.hpp"
+
+#include "internal/repositories/written.hpp"
+
+namespace blog::repositories {
+
+namespace {
+
+using platform::mysql::Row;
+
+Error ScanArticle(const Row& row, models::Article& a) {
+  return row.Scan(a.ID, a.URL, a.PublishTime, a.Title, a.Image, a.Text, a.PreviewText,
+                  a.MetaKeywords, a.MetaDescription, a.IsActive);
+}
+
+Error ScanPreview(const Row& row, models::ArticlePreview& p) {
+  return row.Scan(p.ID, p.URL, p.PublishTime, p.Title, p.PreviewText, p.Image);
+}
+
+class articleRepository final : public IArticleRepository {
+ public:
+  explicit articleRepository(std::shared_ptr<platform::mysql::Pool> pool) : db(std::move(pool)) {}
+
+  Result<std::vector<models::ArticlePreview>> GetAllPreview(const Context& ctx) override {
+    return db->QueryList<models::ArticlePreview>(
+        ctx,
+        "SELECT id, url, publish_time, title, preview_text, image FROM article WHERE is_active = "
+        "1 ORDER BY publish_time DESC",
+        {}, ScanPreview);
+  }
+
+  Result<std::vector<models::Article>> GetAll(const Context& ctx) override {
+    return db->QueryList<models::Article>(
+        ctx,
+        "SELECT id, url, publish_time, title, image, text, preview_text, meta_keywords, "
+        "meta_desc, is_active FROM article ORDER BY publish_time DESC",
+        {}, ScanArticle);
+  }
+
+  Result<std::vector<models::ArticlePreview>> GetPreviewByTagID(const Context& ctx,
+                                                                std::int64_t tagID) override {
+    return db->QueryList<models::ArticlePreview>(
+        ctx,
+        "SELECT a.id, a.url, a.publish_time, a.title, a.preview_text, a.image FROM article a, "
+        "article_tag at WHERE a.is_active = 1 AND at.article_id = a.id AND at.tag_id = ? ORDER "
+        "BY a.publish_time DESC",
+        {tagID}, ScanPreview);
+  }
+
+  Result<models::Article> GetByURL(const Context& ctx, std::string_view url) override {
+    return db->QueryOne<models::Article>(
+        ctx,
+        "SELECT id, url, publish_time, title, image, text, preview_text, meta_keywords, "
+        "meta_desc, is_active FROM article WHERE url = ? LIMIT 1",
+        {url}, ScanArticle);
+  }
+
+  Result<models::Article> GetByID(const Context& ctx, std::int64_t id) override {
+    return db->QueryOne<models::Article>(
+        ctx,
+        "SELECT id, url, publish_time, title, image, text, preview_text, meta_keywords, "
+        "meta_desc, is_active FROM article WHERE id = ? LIMIT 1",
+        {id}, ScanArticle);
+  }
+
+  Result<std::int64_t> Add(const Context& ctx, const models::Article& m) override {
+    return db->Exec(ctx,
+                    "INSERT INTO article (url, publish_time, title, image, text, preview_text, "
+                    "meta_keywords, meta_desc, is_active) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                    {m.URL, m.PublishTime, m.Title, m.Image, m.Text, m.PreviewText, m.MetaKeywords,
+                     m.MetaDescription, m.IsActive});
+  }
+
+  Error Update(const Context& ctx, const models::Article& m) override {
+    // The two blanks before meta_desc are part of the statement as it has always been sent.
+    return Written(
+        db->Exec(ctx,
+                 "UPDATE article SET url = ?, publish_time = ?, title = ?, image = ?, text = ?, "
+                 "preview_text = ?, meta_keywords = ?,  meta_desc = ?, is_active = ? WHERE id = ?",
+                 {m.URL, m.PublishTime, m.Title, m.Image, m.Text, m.PreviewText, m.MetaKeywords,
+                  m.MetaDescription, m.IsActive, m.ID}));
+  }
+
+  Error Delete(const Context& ctx, std::int64_t id) override {
+    return Written(db->Exec(ctx, "DELETE FROM article WHERE id = ?", {id}));
+  }
+
+ private:
+  std::shared_ptr<platform::mysql::Pool> db;
+};
+
+}  // namespace
+
+std::shared_ptr<IArticleRepository> NewArticleRepository(
+    std::shared_ptr<platform::mysql::Pool> db) {
+  return std::make_shared<articleRepository>(std::move(db));
+}
+
+}  // namespace blog::repositories

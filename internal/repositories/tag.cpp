@@ -1,0 +1,78 @@
+#include "internal/repositories/tag.hpp"
+
+#include "internal/repositories/written.hpp"
+
+namespace blog::repositories {
+
+namespace {
+
+using platform::mysql::Row;
+
+Error ScanTag(const Row& row, models::Tag& t) { return row.Scan(t.ID, t.URL, t.Name); }
+
+class tagRepository final : public ITagRepository {
+ public:
+  explicit tagRepository(std::shared_ptr<platform::mysql::Pool> pool) : db(std::move(pool)) {}
+
+  Result<std::vector<models::Tag>> GetAll(const Context& ctx) override {
+    return db->QueryList<models::Tag>(ctx, "SELECT id, url, tag FROM tag", {}, ScanTag);
+  }
+
+  Result<std::vector<models::Tag>> GetAllUsed(const Context& ctx) override {
+    return db->QueryList<models::Tag>(
+        ctx,
+        "SELECT t.id, t.url, t.tag FROM article_tag at, tag t WHERE t.id = at.tag_id AND "
+        "at.article_id IN(SELECT id FROM article WHERE is_active = 1) GROUP BY t.id",
+        {}, ScanTag);
+  }
+
+  Result<std::vector<models::Tag>> GetByArticleID(const Context& ctx, std::int64_t id) override {
+    return db->QueryList<models::Tag>(
+        ctx,
+        "SELECT t.id, t.url, t.tag FROM article_tag at, tag t WHERE t.id = at.tag_id AND "
+        "at.article_id = ?",
+        {id}, ScanTag);
+  }
+
+  Result<models::Tag> GetByID(const Context& ctx, std::int64_t id) override {
+    return db->QueryOne<models::Tag>(ctx, "SELECT id, url, tag FROM tag WHERE id = ? LIMIT 1", {id},
+                                     ScanTag);
+  }
+
+  Result<models::Tag> GetByURL(const Context& ctx, std::string_view tag) override {
+    return db->QueryOne<models::Tag>(ctx, "SELECT id, url, tag FROM tag WHERE url = ? LIMIT 1",
+                                     {tag}, ScanTag);
+  }
+
+  Result<bool> IsUsed(const Context& ctx, std::int64_t id) override {
+    auto count = db->QueryOne<std::int64_t>(
+        ctx, "SELECT COUNT(tag_id) FROM article_tag WHERE tag_id = ?", {id},
+        [](const Row& row, std::int64_t& n) { return row.Scan(n); });
+    if (!count) return platform::Fail(count.error());
+    return *count > 0;
+  }
+
+  Error Add(const Context& ctx, const models::Tag& m) override {
+    return Written(db->Exec(ctx, "INSERT INTO tag (tag, url) VALUES (?, ?)", {m.Name, m.URL}));
+  }
+
+  Error Update(const Context& ctx, const models::Tag& m) override {
+    return Written(
+        db->Exec(ctx, "UPDATE tag SET tag = ?, url = ? WHERE id = ?", {m.Name, m.URL, m.ID}));
+  }
+
+  Error Delete(const Context& ctx, std::int64_t id) override {
+    return Written(db->Exec(ctx, "DELETE FROM tag WHERE id = ?", {id}));
+  }
+
+ private:
+  std::shared_ptr<platform::mysql::Pool> db;
+};
+
+}  // namespace
+
+std::shared_ptr<ITagRepository> NewTagRepository(std::shared_ptr<platform::mysql::Pool> db) {
+  return std::make_shared<tagRepository>(std::move(db));
+}
+
+}  // namespace blog::repositories
