@@ -32,11 +32,9 @@ constexpr auto kPollInterval = std::chrono::milliseconds(20);
   Throw(what + ": " + std::strerror(err));
 }
 
-fs::path EnvPath(const char* name) {
+fs::path EnvPath(const char* name, const char* built_in) {
   const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0')
-    Throw(std::string(name) + " is not set (run under ctest)");
-  return value;
+  return (value != nullptr && *value != '\0') ? value : built_in;
 }
 
 fs::path MakeTempRoot() {
@@ -122,8 +120,8 @@ pid_t Spawn(const fs::path& root, const fs::path& cwd, const std::vector<std::st
 }  // namespace
 
 App App::Start(const AppOptions& options) {
-  const fs::path source = EnvPath("BLOG_SOURCE_DIR");
-  const fs::path binary = EnvPath("BLOG_BINARY_DIR") / "bin" / "app";
+  const fs::path source = EnvPath("BLOG_SOURCE_DIR", BLOG_BUILT_SOURCE_DIR);
+  const fs::path binary = EnvPath("BLOG_BINARY_DIR", BLOG_BUILT_BINARY_DIR) / "bin" / "app";
   if (!fs::exists(binary)) Throw(binary.string() + " is not built");
 
   const fs::path root = MakeTempRoot();

@@ -6,7 +6,7 @@
 //   T/internal/templates -> the repository's internal/templates (or AppOptions::templates)
 //   T/web                -> the repository's web (or AppOptions::web)
 //   T/config/.env           AppOptions::config, one line each, each ended by a line feed
-//   T/cmd/app/app        -> $BLOG_BINARY_DIR/bin/app
+//   T/cmd/app/app        -> $BLOG_BINARY_DIR/bin/app (default: this build's bin/app)
 // and runs "./app -config ../../config/.env" (or "./app" + AppOptions::args) with the working
 // directory T/cmd/app, standard input from /dev/null, and standard output and standard error
 // captured to files. The destructor stops the process and removes T.
