@@ -25,6 +25,9 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr std::size_t kHeadLimit = 4096;
+// The parser's own limit is loose about what it counts, so it only stops runaway heads; the
+// exact limit is checked on the size of the head it consumed.
+constexpr std::size_t kParserHeadLimit = 2 * kHeadLimit;
 constexpr std::uint64_t kBodyLimit = 4'194'304;
 constexpr std::size_t kFileChunk = 64 * 1024;
 // After an answer that ends a connection, what the client still sends is read and dropped for
@@ -159,11 +162,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void ReadHeader() {
     parser_.emplace();
-    parser_->header_limit(kHeadLimit);
+    parser_->header_limit(kParserHeadLimit);
     parser_->body_limit(kBodyLimit);
-    bhttp::async_read_header(
-        socket_, buffer_, *parser_,
-        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
+    bhttp::async_read_header(socket_, buffer_, *parser_,
+                             [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                               if (!ec && n > kHeadLimit) ec = bhttp::error::header_limit;
+                               self->OnHeader(ec);
+                             });
   }
 
   void OnHeader(beast::error_code ec) {

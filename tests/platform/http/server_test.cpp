@@ -1,0 +1,347 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <latch>
+#include <thread>
+
+#include "internal/platform/http/http_date.hpp"
+#include "tests/platform/http/server_fixture.hpp"
+
+namespace platform::http {
+namespace {
+
+using testing::Served;
+using namespace std::chrono_literals;
+
+// An error handler the way the blog's works: it renders a page and keeps the status at 200
+// unless told otherwise; it records what it was called with.
+struct Recorded {
+  std::mutex mutex;
+  std::vector<std::string> errors;
+  void Add(const Error& e) {
+    std::lock_guard lock(mutex);
+    errors.push_back(std::to_string(e.StatusCode().value_or(500)) + " " + e.Text());
+  }
+  std::vector<std::string> Get() {
+    std::lock_guard lock(mutex);
+    return errors;
+  }
+};
+
+std::unique_ptr<App> TestApp(Recorded* recorded) {
+  auto app = std::make_unique<App>(Config{nullptr, [recorded](Context& c, const Error& e) {
+                                            recorded->Add(e);
+                                            c.Res().SetHeader("Content-Type", kTextHtml);
+                                            c.Res().SetBody("<p>error page</p>");
+                                            return Error();
+                                          }});
+  app->Endpoint(kGetHead, "/", [](Context& c) {
+    c.Res().SetBody("hello");
+    return Error();
+  });
+  app->Endpoint(kGetHead, "/echo/:n", [](Context& c) {
+    c.Res().SetBody(std::string(c.Param("n")));
+    return Error();
+  });
+  app->Endpoint(kPost, "/size", [](Context& c) {
+    c.Res().SetBody(std::to_string(c.Body().size()));
+    return Error();
+  });
+  app->Endpoint(kGet, "/server-header", [](Context& c) {
+    c.Res().SetHeader("Server", "leaky/1.0");
+    c.Res().SetHeader("X-Split", "a\r\nSet-Cookie: evil=1");
+    c.Res().SetBody("x");
+    return Error();
+  });
+  return app;
+}
+
+TEST(Server, AnswersWithDateWithoutServerAndDefaultsThePlainTextType) {
+  Recorded rec;
+  Served s(TestApp(&rec));
+  auto c = s.Connect();
+  auto r = c->Request("GET", "/");
+  ASSERT_TRUE(r) << c->LastError();
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->body, "hello");
+  EXPECT_EQ(r->Header("Content-Type"), "text/plain; charset=utf-8");
+  EXPECT_EQ(r->Header("Content-Length"), "5");
+  EXPECT_TRUE(ParseHttpDate(r->Header("Date")).has_value()) << r->Header("Date");
+  EXPECT_FALSE(r->Has("Server"));
+
+  auto leaky = c->Request("GET", "/server-header");
+  ASSERT_TRUE(leaky);
+  EXPECT_FALSE(leaky->Has("Server"));
+  EXPECT_FALSE(leaky->Has("Set-Cookie"));
+  EXPECT_FALSE(leaky->Has("X-Split"));
+}
+
+TEST(Server, HeadGetsTheHeadersOfGetWithoutTheBody) {
+  Recorded rec;
+  Served s(TestApp(&rec));
+  auto c = s.Connect();
+  auto head = c->Request("HEAD", "/echo/abcdef");
+  ASSERT_TRUE(head) << c->LastError();
+  EXPECT_EQ(head->Header("Content-Length"), "6");
+  EXPECT_EQ(head->body, "");
+  // Nothing of a body follows on the connection: the next answer comes straight after.
+  auto next = c->Request("GET", "/echo/zz");
+  ASSERT_TRUE(next) << c->LastError();
+  EXPECT_EQ(next->body, "zz");
+}
+
+TEST(Server, PipelinedRequestsAreAnsweredInOrderOnOneConnection) {
+  Recorded rec;
+  Served s(TestApp(&rec));
+  auto c = s.Connect();
+  std::string burst;
+  for (int i = 0; i < 20; ++i) {
+    burst += "GET /echo/" + std::to_string(i) + " HTTP/1.1\r\nHost: x\r\n\r\n";
+  }
+  burst +=
+      "POST /size HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n";
+  burst += "HEAD /echo/h HTTP/1.1\r\nHost: x\r\n\r\n";
+  ASSERT_TRUE(c->SendRaw(burst));
+  for (int i = 0; i < 20; ++i) {
+    auto r = c->Read();
+    ASSERT_TRUE(r) << i << ": " << c->LastError();
+    EXPECT_EQ(r->body, std::to_string(i));
+  }
+  auto chunked = c->Read();
+  ASSERT_TRUE(chunked);
+  EXPECT_EQ(chunked->body, "3");
+  auto head = c->Read(true);
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->Header("Content-Length"), "1");
+  EXPECT_TRUE(rec.Get().empty());
+}
+
+TEST(Server, InvalidMethodIsRefusedAndTheConnectionLivesOn) {
+  Recorded rec;
+  Served s(TestApp(&rec));
+  auto c = s.Connect();
+  auto r = c->Request("PROPFIND", "/");
+  ASSERT_TRUE(r) << c->LastError();
+  EXPECT_EQ(r->status, 400);
+  EXPECT_EQ(r->body, "Invalid http method");
+  EXPECT_FALSE(r->Has("Connection"));
+  auto again = c->Request("GET", "/");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 200);
+  EXPECT_TRUE(rec.Get().empty());
+}
+
+// The request head counts the request line and the header lines with their line ends.
+std::string HeadOfSize(std::size_t size) {
+  std::string head = "GET / HTTP/1.1\r\nHost: x\r\nX-Pad: ";
+  std::size_t rest = size - head.size() - 4;  // the pad's CRLF and the blank line
+  return head + std::string(rest, 'a') + "\r\n\r\n";
+}
+
+TEST(Server, RequestHeadLimitIs4096Bytes) {
+  Recorded rec;
+  Served s(TestApp(&rec));
+  {
+    auto c = s.Connect();
+    ASSERT_TRUE(c->SendRaw(HeadOfSize(4096)));
+    auto r = c->Read();
+    ASSERT_TRUE(r) << c->LastError();
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->body, "hello");
+  }
+  auto c = s.Connect();
+  ASSERT_TRUE(c->SendRaw(HeadOfSize(4097)));
+  auto r = c->Read();
+  ASSERT_TRUE(r) << c->LastError();
+  EXPECT_EQ(r->status, 200);  // the error handler decides the status
+  EXPECT_EQ(r->body, "<p>error page</p>");
+  EXPECT_EQ(r->Header("Connection"), "close");
+  EXPECT_TRUE(c->PeerClosed());
+  EXPECT_EQ(rec.Get(), std::vector<std::string>{"431 Request Header Fields Too Large"});
+}
+
+TEST(Server, HeaderLinesOf5000BytesAreAnsweredThenTheConnectionIsClosed) {
+  Recorded rec;
+  Served s(TestApp(&rec));
+  auto c = s.Connect();
+  std::string req = "GET / HTTP/1.1\r\nHost: x\r\n";
+  for (int i = 0; i < 50; ++i)
+    req += "X-H" + std::to_string(i) + ": " + std::string(90, 'v') + "\r\n";
+  req += "\r\n";
+  ASSERT_TRUE(c->SendRaw(req));
+  auto r = c->Read();
+  ASSERT_TRUE(r) << c->LastError();
+  EXPECT_EQ(r->Header("Connection"), "close");
+  EXPECT_TRUE(c->PeerClosed());
+  EXPECT_EQ(rec.Get(), std::vector<std::string>{"431 Request Header Fields Too Large"});
+}
+
+TEST(Server, BodyLimitIs4MiB) {
+  Recorded rec;
+  Served s(TestApp(&rec));
+  {
+    auto c = s.Connect();
+    auto r = c->Request("POST", "/size", {}, std::string(4'194'304, 'b'));
+    ASSERT_TRUE(r) << c->LastError();
+    EXPECT_EQ(r->body, "4194304");
+  }
+  {  // announced too long: refused before the body is read
+    auto c = s.Connect();
+    ASSERT_TRUE(c->SendRaw("POST /size HTTP/1.1\r\nHost: x\r\nContent-Length: 4194305\r\n\r\n"));
+    auto r = c->Read();
+    ASSERT_TRUE(r) << c->LastError();
+    EXPECT_EQ(r->Header("Connection"), "close");
+    EXPECT_TRUE(c->PeerClosed());
+  }
+  {  // chunks that add up to too much
+    auto c = s.Connect();
+    std::string req = "POST /size HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+    std::string chunk(1 << 20, 'c');
+    for (int i = 0; i < 5; ++i) req += "100000\r\n" + chunk + "\r\n";
+    req += "0\r\n\r\n";
+    c->SendRaw(req);
+    auto r = c->Read();
+    ASSERT_TRUE(r) << c->LastError();
+    EXPECT_EQ(r->Header("Connection"), "close");
+  }
+  EXPECT_EQ(rec.Get(), (std::vector<std::string>{"413 Request Entity Too Large",
+                                                 "413 Request Entity Too Large"}));
+}
+
+TEST(Server, ACleanCloseCausesNothingAndATruncatedRequestIsABadRequest) {
+  Recorded rec;
+  Served s(TestApp(&rec));
+  {
+    auto c = s.Connect();
+    c->ShutdownSend();
+    EXPECT_TRUE(c->PeerClosed());
+  }
+  {
+    auto c = s.Connect();
+    c->SendRaw("POST /size HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nabc");
+    c->ShutdownSend();
+    auto r = c->Read();
+    ASSERT_TRUE(r) << c->LastError();
+    EXPECT_EQ(r->Header("Connection"), "close");
+  }
+  EXPECT_EQ(rec.Get(), std::vector<std::string>{"400 Bad Request"});
+}
+
+TEST(Server, HttpOneZeroClosesUnlessAskedToKeepAlive) {
+  Recorded rec;
+  Served s(TestApp(&rec));
+  {
+    auto c = s.Connect();
+    c->SendRaw("GET / HTTP/1.0\r\n\r\n");
+    auto r = c->Read();
+    ASSERT_TRUE(r) << c->LastError();
+    EXPECT_EQ(r->body, "hello");
+    EXPECT_TRUE(c->PeerClosed());
+  }
+  auto c = s.Connect();
+  c->SendRaw("GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
+  auto r = c->Read();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->Header("Connection"), "keep-alive");
+  c->SendRaw("GET /echo/2 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  auto last = c->Read();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->body, "2");
+  EXPECT_EQ(last->Header("Connection"), "close");
+  EXPECT_TRUE(c->PeerClosed());
+}
+
+TEST(Server, ExpectContinueGetsTheGoAhead) {
+  Recorded rec;
+  Served s(TestApp(&rec));
+  auto c = s.Connect();
+  c->SendRaw("POST /size HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\nExpect: 100-continue\r\n\r\n");
+  auto interim = c->Read();
+  ASSERT_TRUE(interim) << c->LastError();
+  EXPECT_EQ(interim->status, 100);
+  c->SendRaw("abcd");
+  auto r = c->Read();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, "4");
+}
+
+TEST(Server, ConnectionsBeyondTheLimitGet503AndAreClosed) {
+  Recorded rec;
+  ServerOptions options;
+  options.maxConnections = 2;
+  Served s(TestApp(&rec), options);
+  auto a = s.Connect();
+  auto b = s.Connect();
+  ASSERT_TRUE(a->Request("GET", "/"));
+  ASSERT_TRUE(b->Request("GET", "/"));
+  auto extra = s.Connect();
+  auto refused = extra->Read();
+  ASSERT_TRUE(refused) << extra->LastError();
+  EXPECT_EQ(refused->status, 503);
+  EXPECT_EQ(refused->body.find('\n'), refused->body.size() - 1);
+  EXPECT_TRUE(extra->PeerClosed());
+  a.reset();
+  // Once a slot is free again a new connection is served; the server notices the close
+  // asynchronously, so a few attempts are allowed.
+  bool served = false;
+  for (int attempt = 0; attempt < 50 && !served; ++attempt) {
+    auto c = s.Connect();
+    auto r = c->Request("GET", "/");
+    served = r && r->status == 200;
+    if (!served) std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(served);
+}
+
+TEST(Server, ASlowHandlerDoesNotHoldUpOthers) {
+  std::latch release(1);
+  std::atomic<int> waiting{0};
+  auto app = std::make_unique<App>(Config{});
+  app->Endpoint(kGet, "/slow", [&](Context& c) {
+    ++waiting;
+    release.wait();
+    c.Res().SetBody("slow");
+    return Error();
+  });
+  app->Endpoint(kGet, "/fast", [](Context& c) {
+    c.Res().SetBody("fast");
+    return Error();
+  });
+  ServerOptions options;
+  options.ioThreads = 1;
+  Served s(std::move(app), options);
+  std::vector<std::unique_ptr<test_support::HttpClient>> slow;
+  for (int i = 0; i < 100; ++i) {
+    slow.push_back(s.Connect());
+    ASSERT_TRUE(slow.back()->Send("GET", "/slow"));
+  }
+  for (int i = 0; i < 500 && waiting < 100; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(waiting, 100);
+  auto c = s.Connect();
+  auto r = c->Request("GET", "/fast");
+  ASSERT_TRUE(r) << c->LastError();
+  EXPECT_EQ(r->body, "fast");
+  release.count_down();
+  for (auto& client : slow) {
+    auto done = client->Read();
+    ASSERT_TRUE(done) << client->LastError();
+    EXPECT_EQ(done->body, "slow");
+  }
+}
+
+TEST(Server, ListenRefusesBadAddresses) {
+  App app(Config{});
+  for (std::string_view address : {"8080", ":http", ":70000", "256.0.0.1:1", ":-1"}) {
+    auto server = Server::Start(app, address);
+    EXPECT_FALSE(server) << address;
+  }
+  auto first = Server::Start(app, "127.0.0.1:");
+  ASSERT_TRUE(first);
+  auto taken = Server::Start(app, "127.0.0.1:" + std::to_string((*first)->Port()));
+  ASSERT_FALSE(taken);
+  EXPECT_NE(taken.error().Text().find("listen"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace platform::http
