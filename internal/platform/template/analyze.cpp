@@ -111,6 +111,10 @@ class Analyzer {
         case Node::Kind::Embed:
           inst.slots[static_cast<std::size_t>(n.slot)].embed = c;
           embeds_.insert(c);
+          // Pages may leave a "/" or a URL part meaning something else; what follows must
+          // not rely on either.
+          if (c.state >= State::Js && c.state <= State::JsBlockCmt) c.js = JsCtx::Unknown;
+          if (c.url != UrlPart::None) c.url = UrlPart::Unknown;
           break;
       }
     }

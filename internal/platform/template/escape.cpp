@@ -9,6 +9,7 @@ namespace platform::tmpl {
 namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
+constexpr char kHexLower[] = "0123456789abcdef";
 
 bool IsAlnum(unsigned char c) { return std::isalnum(c) != 0; }
 
@@ -175,8 +176,8 @@ void AppendUrl(std::string& out, std::string_view s, bool query) {
 
 void AppendUnicodeEscape(std::string& out, unsigned c) {
   out += "\\u00";
-  out += kHex[(c >> 4) & 15];
-  out += kHex[c & 15];
+  out += kHexLower[(c >> 4) & 15];
+  out += kHexLower[c & 15];
 }
 
 // The inside of a JavaScript string, safe in any quotes and inside <script>.

@@ -86,8 +86,9 @@ class Exec {
     const std::size_t savedBase = base_;
     inst_ = &inst;
     base_ = vars_.size();
-    vars_.push_back({"$", dot});
-    Error e = RunList(inst.tree->nodes, dot);
+    Val self = dot;  // `dot` may live in vars_, which the push below can move
+    vars_.push_back({"$", self});
+    Error e = RunList(inst.tree->nodes, self);
     vars_.resize(base_);
     base_ = savedBase;
     inst_ = savedInst;
@@ -165,7 +166,10 @@ class Exec {
     const Instance* page = page_->Find(where);
     if (page == nullptr) return At(n.line, "page " + page_->tree.name + " cannot be embedded here");
     if (page->error) return page->error;
-    if (page->end != page->start) {
+    Context end = page->end;
+    end.js = page->start.js;
+    end.url = page->start.url;
+    if (end != page->start) {
       return Error("template: " + page_->tree.name + ": ends in " + Describe(page->end) +
                    ", not in the " + Describe(page->start) + " where " + inst_->tree->name +
                    " embeds it");
