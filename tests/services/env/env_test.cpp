@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -218,14 +219,20 @@ TEST(EnvErrorTest, OpenAndReadErrorsNameThePathAndTheReason) {
   }
 }
 
-TEST(EnvErrorTest, UnreadableFileIsPermissionDenied) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads any file, so permission can't be denied";
+TEST(EnvDeathTest, UnreadableFileIsPermissionDenied) {
   TempDir dir;
+  fs::permissions(dir.path(),
+                  fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
   std::string path = dir.Write(".env", "DB_HOST=h\n");
   ASSERT_EQ(chmod(path.c_str(), 0), 0);
-  auto env = InitWith({"-config", path.c_str()});
-  ASSERT_FALSE(env);
-  EXPECT_EQ(env.error().Text(), "open " + path + ": permission denied");
+  // Root reads any file, so the child gives up root before it tries.
+  auto attempt = [&] {
+    if (geteuid() == 0 && setuid(65534) != 0) std::_Exit(3);
+    auto env = InitWith({"-config", path.c_str()});
+    std::fputs(env ? "no error" : env.error().Text().c_str(), stderr);
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(attempt(), testing::ExitedWithCode(0), "^open " + path + ": permission denied$");
 }
 
 // Runs with the working directory inside a tree laid out like the deployed one, whose
