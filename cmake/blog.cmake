@@ -32,10 +32,18 @@ function(blog_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # Tests run in the source folder and find the build folder through BLOG_BINARY_DIR
+  # (scripts/test exports BLOG_SOURCE_DIR too). Property values must not hold ";", which the
+  # discovery script would split, so only the first label is kept.
+  set(properties ENVIRONMENT "BLOG_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  if(ARG_LABELS)
+    list(GET ARG_LABELS 0 label)
+    list(APPEND properties LABELS "${label}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-    PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "BLOG_SOURCE_DIR=${CMAKE_SOURCE_DIR};BLOG_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    PROPERTIES ${properties})
 endfunction()
 
 # blog_bench(NAME [SOURCES file...] [DEPS target...]): a Google Benchmark executable.
