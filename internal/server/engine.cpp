@@ -26,13 +26,6 @@ Result<Value> Now(Args args) {
   return platform::tmpl::DateTime(local);
 }
 
-Result<Value> NoEscape(Args args) {
-  if (args.size() != 1) return Fail(Error("noescape takes one argument"));
-  const Value& v = *args[0];
-  if (v.kind() == Value::Kind::Int) return Value::Html(std::to_string(v.AsInt()));
-  return Value::Html(v.AsString());
-}
-
 Result<Value> GridSep(Args args) {
   if (args.size() != 2 || args[0]->kind() != Value::Kind::Int ||
       args[1]->kind() != Value::Kind::Int) {
@@ -47,7 +40,7 @@ Result<Value> GridSep(Args args) {
 std::shared_ptr<const platform::tmpl::Engine> initEngine(const IEnv& env) {
   auto engine = std::make_shared<platform::tmpl::Engine>(kTemplateDir, kTemplateExtension);
   engine->AddFunc("now", Now);
-  engine->AddFunc("noescape", NoEscape);
+  engine->AddMarkupFunc("noescape");
   engine->AddFunc("gridsep", GridSep);
   engine->AddFunc("version", [&env](Args args) -> Result<Value> {
     if (!args.empty()) return Fail(Error("version takes no arguments"));

@@ -80,8 +80,9 @@ Engine::Engine(std::string dir, std::string extension) : impl_(std::make_unique<
 
 Engine::~Engine() = default;
 
-void Engine::AddFunc(std::string name, Function f) {
-  Set& set = impl_->set;
+namespace {
+
+void Register(Set& set, std::string name, Func f) {
   auto [it, added] = set.funcIds.try_emplace(std::move(name), 0);
   if (added) {
     it->second = kFirstUserFunc + static_cast<int>(set.funcs.size());
@@ -89,6 +90,16 @@ void Engine::AddFunc(std::string name, Function f) {
   } else {
     set.funcs[static_cast<std::size_t>(it->second - kFirstUserFunc)] = std::move(f);
   }
+}
+
+}  // namespace
+
+void Engine::AddFunc(std::string name, Function f) {
+  Register(impl_->set, std::move(name), Func{std::move(f), false});
+}
+
+void Engine::AddMarkupFunc(std::string name) {
+  Register(impl_->set, std::move(name), Func{{}, true});
 }
 
 Error Engine::Load() {

@@ -29,7 +29,7 @@ using Function = std::function<Result<Value>(Args)>;
 //
 // Every printed value is escaped for where it lands in the markup (element text, attribute,
 // URL, JavaScript, CSS, comment), decided once at load. Only trusted markup
-// (Value::Html) printed in element text goes out as it is.
+// (Value::Html, or the result of a markup function) printed in element text goes out as it is.
 class Engine {
  public:
   // Templates are the files under `dir` whose names end in `extension`.
@@ -40,6 +40,10 @@ class Engine {
 
   // Makes `name` callable from templates. Call before loading.
   void AddFunc(std::string name, Function f);
+
+  // Makes `name` a function of one argument that returns it marked as trusted markup, so
+  // that element text prints it unescaped. The argument is not copied.
+  void AddMarkupFunc(std::string name);
 
   // Loads every template file, walking the directory in lexical order; a template is named
   // by its path under the directory without the extension ("admin/_layout"). The first

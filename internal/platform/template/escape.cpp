@@ -120,19 +120,21 @@ std::string_view TextOf(const Value& v, char (&buf)[24]) {
 }
 
 bool SafeScheme(std::string_view url) {
-  // Browsers ignore white space and control characters inside a scheme, so do the same.
-  std::string scheme;
-  for (char c : url) {
-    if (c == ':') {
-      std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](char ch) {
-        return static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      });
-      return scheme == "http" || scheme == "https" || scheme == "mailto";
-    }
-    if (c == '/' || c == '?' || c == '#') return true;
-    if (static_cast<unsigned char>(c) > 0x20) scheme += c;
+  std::size_t colon = url.find(':');
+  if (colon == std::string_view::npos ||
+      url.substr(0, colon).find_first_of("/?#") != std::string_view::npos) {
+    return true;  // no scheme: a relative address
   }
-  return true;
+  // Browsers ignore white space and control characters inside a scheme, so do the same.
+  char scheme[8];
+  std::size_t n = 0;
+  for (char c : url.substr(0, colon)) {
+    if (static_cast<unsigned char>(c) <= 0x20) continue;
+    if (n == sizeof scheme) return false;
+    scheme[n++] = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  std::string_view name(scheme, n);
+  return name == "http" || name == "https" || name == "mailto";
 }
 
 bool KeptInUrl(unsigned char c, bool query) {
@@ -296,12 +298,12 @@ void AppendCssValue(std::string& out, std::string_view s) {
     return IsAlnum(c) || c >= 0x80 ||
            std::string_view(" #%.,-_!").find(ch) != std::string_view::npos;
   });
-  std::string lower(s);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](char ch) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  });
-  if (!safe || lower.find("expression") != std::string::npos ||
-      lower.find("javascript") != std::string::npos || lower.find("--") != std::string::npos) {
+  auto contains = [s](std::string_view word) {
+    return std::search(s.begin(), s.end(), word.begin(), word.end(), [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) == b;
+           }) != s.end();
+  };
+  if (!safe || contains("expression") || contains("javascript") || contains("--")) {
     out += kUnsafeValue;
     return;
   }
@@ -429,13 +431,14 @@ Result<Escaping> EscapingFor(Context& c) {
   return Fail(Error("an action in an unknown context"));
 }
 
-void Write(std::string& out, const Value& v, const Escaping& e) {
+void Write(std::string& out, const Value& v, const Escaping& e, bool trusted) {
   if (e.inner == Inner::Elide) return;
-  if (e.inner == Inner::Markup && v.kind() == Value::Kind::Html) {
-    out += v.AsString();
+  const std::size_t start = out.size();
+  if (e.inner == Inner::Markup && (trusted || v.kind() == Value::Kind::Html)) {
+    char buf[24];
+    out += TextOf(v, buf);
     return;
   }
-  const std::size_t start = out.size();
   if (e.inner == Inner::JsValue) {
     AppendJsValue(out, v);
   } else {

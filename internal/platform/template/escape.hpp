@@ -42,7 +42,8 @@ inline constexpr std::string_view kUnsafeValue = "unsafe-value";
 // action; an error when no safe escaping exists there.
 Result<Escaping> EscapingFor(Context& c);
 
-// Appends `v` to `out` escaped as `e` says.
-void Write(std::string& out, const Value& v, const Escaping& e);
+// Appends `v` to `out` escaped as `e` says; `trusted` marks text as trusted markup, as
+// Value::Html is.
+void Write(std::string& out, const Value& v, const Escaping& e, bool trusted = false);
 
 }  // namespace platform::tmpl

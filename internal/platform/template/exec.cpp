@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <climits>
+#include <span>
 
 #include "internal/platform/template/datetime.hpp"
 #include "internal/platform/template/set.hpp"
@@ -29,6 +32,12 @@ class Val {
   const Value& get() const { return ref_ ? *ref_ : own_; }
   const Value* operator->() const { return &get(); }
   bool IsRef() const { return ref_ != nullptr; }
+  bool IsMarkup() const { return markup_; }
+  Val AsMarkup() const {
+    Val r = *this;
+    r.markup_ = true;
+    return r;
+  }
 
   // A field of this value, sharing this value's lifetime rules.
   Val Field(std::string_view name) const {
@@ -40,6 +49,7 @@ class Val {
  private:
   const Value* ref_ = nullptr;
   Value own_;
+  bool markup_ = false;
 };
 
 bool SameKindText(const Value& v) {
@@ -122,8 +132,10 @@ class Exec {
       case Node::Kind::Action: {
         auto v = Pipe(n.pipe, dot, n.line);
         if (!v) return v.error();
-        if (n.pipe.vars.empty())
-          Write(out_, v->get(), inst_->slots[static_cast<std::size_t>(n.slot)].escaping);
+        if (n.pipe.vars.empty()) {
+          Write(out_, v->get(), inst_->slots[static_cast<std::size_t>(n.slot)].escaping,
+                v->IsMarkup());
+        }
         return {};
       }
       case Node::Kind::If:
@@ -285,10 +297,8 @@ class Exec {
     if (cmd.args.size() == 1 && !piped) return Eval(head, dot, line);
     if (head.fields.empty()) return Fail(At(line, "can't give an argument to a non-function"));
     // A method call: `recv.Method arg...`.
-    Operand recvOp = head;
-    std::string method = recvOp.fields.back();
-    recvOp.fields.pop_back();
-    auto recv = Eval(recvOp, dot, line);
+    const std::string& method = head.fields.back();
+    auto recv = Eval(head, dot, line, head.fields.size() - 1);
     if (!recv) return recv;
     std::array<Val, kMaxArgs> args;
     std::size_t n = 0;
@@ -308,31 +318,33 @@ class Exec {
     return Fail(At(line, "can't call method " + method));
   }
 
-  static Val Chain(Val v, const std::vector<std::string>& fields) {
+  static Val Chain(Val v, std::span<const std::string> fields) {
     for (const auto& f : fields) v = v.Field(f);
     return v;
   }
 
-  Result<Val> Eval(const Operand& op, const Val& dot, int line) {
+  // The operand with the first `chain` fields of its chain (all of them by default).
+  Result<Val> Eval(const Operand& op, const Val& dot, int line, std::size_t chain = SIZE_MAX) {
+    const std::span<const std::string> fields(op.fields.data(), std::min(chain, op.fields.size()));
     switch (op.kind) {
       case Operand::Kind::Dot:
-        return Chain(dot, op.fields);
+        return Chain(dot, fields);
       case Operand::Kind::Var: {
         Var* var = FindVar(op.name);
         if (var == nullptr) return Fail(At(line, "undefined variable: " + op.name));
-        return Chain(var->value, op.fields);
+        return Chain(var->value, fields);
       }
       case Operand::Kind::Literal:
         return Val::Ref(&op.literal);
       case Operand::Kind::Func: {
         auto r = Call(op, {}, line);
         if (!r) return r;
-        return Chain(std::move(*r), op.fields);
+        return Chain(std::move(*r), fields);
       }
       case Operand::Kind::Sub: {
         auto r = Pipe(*op.sub, dot, line);
         if (!r) return r;
-        return Chain(std::move(*r), op.fields);
+        return Chain(std::move(*r), fields);
       }
     }
     return Val();
@@ -425,10 +437,14 @@ class Exec {
       default:
         break;
     }
+    const Func& f = set_.funcs[static_cast<std::size_t>(fn.func - kFirstUserFunc)];
+    if (f.markup) {
+      if (Error e = arity(1)) return Fail(e);
+      return args[0].AsMarkup();
+    }
     std::array<const Value*, kMaxArgs> ptrs{};
     for (std::size_t i = 0; i < args.size(); ++i) ptrs[i] = &args[i].get();
-    const Function& f = set_.funcs[static_cast<std::size_t>(fn.func - kFirstUserFunc)];
-    auto r = f(Args(ptrs.data(), args.size()));
+    auto r = f.call(Args(ptrs.data(), args.size()));
     if (!r) return Fail(At(line, "error calling " + fn.name + ": " + r.error().Text()));
     return Val::Own(std::move(*r));
   }

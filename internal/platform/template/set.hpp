@@ -48,9 +48,14 @@ struct Template {
 // Function ids below kFirstUserFunc are the built-ins; user function n has id kFirstUserFunc + n.
 enum Builtin : int { kLen, kIndex, kEq, kNe, kLt, kLe, kGt, kGe, kAnd, kOr, kNot, kFirstUserFunc };
 
+struct Func {
+  Function call;
+  bool markup = false;  // returns its argument as trusted markup (see AddMarkupFunc)
+};
+
 struct Set {
   std::map<std::string, Template, std::less<>> templates;
-  std::vector<Function> funcs;
+  std::vector<Func> funcs;
   std::map<std::string, int, std::less<>> funcIds;
 };
 

@@ -12,10 +12,7 @@ namespace platform::tmpl::testing {
 inline std::unique_ptr<Engine> EngineOf(
     const std::vector<std::pair<std::string, std::string>>& templates, Error* loadError = nullptr) {
   auto engine = std::make_unique<Engine>("", ".html");
-  engine->AddFunc("noescape", [](Args args) -> Result<Value> {
-    if (args.size() != 1) return Fail(Error("noescape takes one argument"));
-    return Value::Html(args[0]->AsString());
-  });
+  engine->AddMarkupFunc("noescape");
   Error e = engine->LoadTexts(templates);
   if (loadError) *loadError = e;
   return engine;
