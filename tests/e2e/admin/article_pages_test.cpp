@@ -1,0 +1,399 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/admin/admin_site.hpp"
+
+namespace admin_e2e {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+using ArticlePages = AdminSite;
+
+constexpr std::string_view kArticleColumns =
+    "SELECT url, title, image, text, preview_text, meta_keywords, meta_desc, is_active, "
+    "publish_time FROM article";
+
+Fields With(Fields fields, const Fields& more) {
+  fields.insert(fields.end(), more.begin(), more.end());
+  return fields;
+}
+
+// Every text field of the article form, left empty.
+const Fields kEmptyArticle = {{"title", ""},
+                              {"image", ""},
+                              {"url", ""},
+                              {"text", ""},
+                              {"preview_text", ""},
+                              {"meta_keywords", ""},
+                              {"meta_description", ""},
+                              {"publish_time", ""}};
+
+bool Checked(const std::string& html, int tagID) {
+  return html.find("value=\"" + std::to_string(tagID) + "\" checked") != std::string::npos;
+}
+
+bool ShowsApply(const std::string& html) {
+  return html.find("value=\"apply\"") != std::string::npos;
+}
+
+// Records every change of the links and every article removal, in order, so a test can tell
+// one insert and one removal from rewriting all links.
+void LogLinkChanges(AdminSite& site) {
+  site.Exec(
+      "CREATE TABLE change_log (seq INT AUTO_INCREMENT PRIMARY KEY, what VARCHAR(64));"
+      "CREATE TRIGGER link_added AFTER INSERT ON article_tag FOR EACH ROW "
+      "INSERT INTO change_log (what) VALUES (CONCAT('link ', NEW.article_id, '-', NEW.tag_id));"
+      "CREATE TRIGGER link_removed AFTER DELETE ON article_tag FOR EACH ROW "
+      "INSERT INTO change_log (what) VALUES (CONCAT('unlink ', OLD.article_id, '-', OLD.tag_id));"
+      "CREATE TRIGGER article_removed AFTER DELETE ON article FOR EACH ROW "
+      "INSERT INTO change_log (what) VALUES (CONCAT('remove ', OLD.id))");
+}
+
+std::vector<std::string> ChangeLog(AdminSite& site) {
+  return site.Column("SELECT what FROM change_log ORDER BY seq");
+}
+
+TEST_F(ArticlePages, ListShowsEveryArticleNewestFirst) {
+  AddArticle(1, "older", "Старая заметка", "2023-05-01 10:00:00");
+  AddArticle(2, "hidden", "Черновик", "2024-02-01 10:00:00", false);
+  AddArticle(3, "middle", "Средняя заметка", "2023-09-01 10:00:00");
+
+  HttpReply list = Get("/admin");
+  ASSERT_EQ(list.status, 200);
+  EXPECT_EQ(list.Header("Content-Type"), "text/html; charset=utf-8");
+  const std::size_t draft = list.body.find("Черновик");
+  const std::size_t middle = list.body.find("Средняя заметка");
+  const std::size_t older = list.body.find("Старая заметка");
+  ASSERT_NE(older, std::string::npos) << list.body;
+  EXPECT_LT(draft, middle);
+  EXPECT_LT(middle, older);
+  EXPECT_EQ(Get("/admin/").status, 200);
+}
+
+TEST_F(ArticlePages, AddWithEveryFieldEmptyShowsTheRequiredMessagesAndWritesNothing) {
+  HttpReply page = PostForm("/admin/article/add", kEmptyArticle);
+
+  ASSERT_EQ(page.status, 200) << page.body;
+  EXPECT_THAT(page.body, HasSubstr("Добавление статьи"));
+  EXPECT_EQ(FieldError(page.body, "title"), "Название обязательное поле");
+  EXPECT_EQ(FieldError(page.body, "image"), "Картинка должен быть URI");
+  EXPECT_EQ(FieldError(page.body, "url"), "URL обязательное поле");
+  EXPECT_EQ(FieldError(page.body, "text"), "Текст обязательное поле");
+  EXPECT_EQ(FieldError(page.body, "publish_time"), "Дата публикации обязательное поле");
+  for (std::string_view field : {"preview_text", "meta_keywords", "meta_description"}) {
+    EXPECT_EQ(FieldError(page.body, field), "") << field;
+  }
+  EXPECT_FALSE(ShowsApply(page.body));
+  EXPECT_EQ(Count("article"), 0u);
+  EXPECT_THAT(MailsSoFar(), IsEmpty());
+}
+
+TEST_F(ArticlePages, AddShowsTheLengthMessagesOfTheOptionalTexts) {
+  const std::string tooLong(256, 'x');
+  HttpReply page = PostForm("/admin/article/add",
+                            With(ValidArticle("long", "Длинная"), {
+                                                                      {"preview_text", tooLong},
+                                                                      {"meta_keywords", tooLong},
+                                                                      {"meta_description", tooLong},
+                                                                  }));
+
+  ASSERT_EQ(page.status, 200);
+  EXPECT_EQ(FieldError(page.body, "preview_text"),
+            "PreviewText должен содержать максимум 255 символов");
+  EXPECT_EQ(FieldError(page.body, "meta_keywords"),
+            "MetaKeywords должен содержать максимум 255 символов");
+  EXPECT_EQ(FieldError(page.body, "meta_description"),
+            "MetaDescription должен содержать максимум 255 символов");
+  EXPECT_EQ(FieldError(page.body, "title"), "");
+  EXPECT_EQ(Count("article"), 0u);
+}
+
+TEST_F(ArticlePages, AddRefusesTheUrlOfAStoredArticleAndKeepsThePostedValues) {
+  AddArticle(1, "first", "Первая");
+  AddTag(3, "sql", "SQL");
+  AddTag(4, "web", "Веб");
+
+  HttpReply page =
+      PostForm("/admin/article/add", With(ValidArticle("first", "Вторая"), {{"tag", "3"}}));
+
+  ASSERT_EQ(page.status, 200);
+  EXPECT_EQ(FieldError(page.body, "url"), "Статья с данным URL уже существует");
+  EXPECT_EQ(FieldError(page.body, "title"), "");
+  EXPECT_EQ(InputValue(page.body, "title"), "Вторая");
+  EXPECT_TRUE(Checked(page.body, 3));
+  EXPECT_FALSE(Checked(page.body, 4));
+  EXPECT_THAT(Column("SELECT title FROM article"), ElementsAre("Первая"));
+}
+
+TEST_F(ArticlePages, AddWithoutTagsStoresTheArticleWithNullOptionalTextsAndNoLinks) {
+  EXPECT_THAT(Raw("GET", "/").body, Not(HasSubstr("Новая статья")));  // cached now
+
+  HttpReply done = PostForm("/admin/article/add", ValidArticle("new-post", "Новая статья"));
+
+  EXPECT_EQ(done.status, 302);
+  EXPECT_EQ(done.Header("Location"), "/admin");
+  EXPECT_EQ(done.body, "");
+  auto rows = Query(kArticleColumns);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0], (Row{"new-post", "Новая статья", "/img/cover.svg", "<p>Текст статьи</p>",
+                          std::nullopt, std::nullopt, std::nullopt, "1", "2024-03-05 00:00:00"}));
+  EXPECT_EQ(Count("article_tag"), 0u);
+  EXPECT_THAT(Raw("GET", "/").body, HasSubstr("Новая статья"));
+}
+
+TEST_F(ArticlePages, AddLinksThePostedTagsAndStoresFilledTextsAsPosted) {
+  for (int id : {3, 4, 5}) AddTag(id, "t" + std::to_string(id), "Тег " + std::to_string(id));
+  Fields form = ValidArticle("tagged", "С тегами");
+  std::erase_if(form, [](const auto& field) { return field.first == "is_active"; });
+  form = With(form, {{"preview_text", "Анонс"},
+                     {"meta_keywords", " "},
+                     {"meta_description", "Описание"},
+                     {"tag", "3"},
+                     {"tag", "5"}});
+
+  HttpReply done = PostForm("/admin/article/add", form);
+
+  ASSERT_EQ(done.status, 302) << done.body;
+  auto rows = Query(kArticleColumns);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0], (Row{"tagged", "С тегами", "/img/cover.svg", "<p>Текст статьи</p>", "Анонс",
+                          " ", "Описание", "0", "2024-03-05 00:00:00"}));
+  EXPECT_THAT(Column("SELECT CONCAT(a.url, '-', t.tag_id) FROM article_tag t "
+                     "JOIN article a ON a.id = t.article_id ORDER BY t.tag_id"),
+              ElementsAre("tagged-3", "tagged-5"));
+}
+
+TEST_F(ArticlePages, AddWithATagIdThatIsNoNumberEndsInTheInternalErrorPageAndWritesNothing) {
+  AddTag(3, "sql", "SQL");
+  for (std::string bad : {"abc", ""}) {
+    SCOPED_TRACE("tag value \"" + bad + "\"");
+    const std::size_t mailsBefore = MailsSoFar().size();
+    HttpReply page = PostForm("/admin/article/add",
+                              With(ValidArticle("valid", "Годная"), {{"tag", "3"}, {"tag", bad}}));
+
+    ExpectInternalErrorPage(page, 500);
+    EXPECT_EQ(Count("article"), 0u);
+    EXPECT_EQ(Count("article_tag"), 0u);
+    auto mails = WaitForMails(mailsBefore + 1);
+    ASSERT_EQ(mails.size(), mailsBefore + 1);
+    const std::string text = FailureMailText(mails.back());
+    EXPECT_THAT(text, ::testing::StartsWith("Код: 500\r\nТекст: "));
+    if (!bad.empty()) {
+      EXPECT_THAT(text, HasSubstr(bad));
+    }
+  }
+}
+
+TEST_F(ArticlePages, RefusedFormLeavesTheCacheAndASuccessfulWriteEmptiesIt) {
+  AddArticle(1, "kept", "Прежний заголовок");
+  ASSERT_THAT(Raw("GET", "/").body, HasSubstr("Прежний заголовок"));
+  // A change behind the server's back shows only once the cache is emptied.
+  Exec("UPDATE article SET title = 'Заголовок из базы' WHERE id = 1");
+  ASSERT_THAT(Raw("GET", "/").body, HasSubstr("Прежний заголовок"));
+
+  ASSERT_EQ(PostForm("/admin/article/add", kEmptyArticle).status, 200);
+  ASSERT_EQ(PostForm("/admin/article/add", ValidArticle("kept", "Дубль")).status, 200);
+  EXPECT_THAT(Raw("GET", "/").body, HasSubstr("Прежний заголовок"));
+
+  ASSERT_EQ(PostForm("/admin/article/add", ValidArticle("fresh", "Свежая")).status, 302);
+  HttpReply main = Raw("GET", "/");
+  EXPECT_THAT(main.body, HasSubstr("Заголовок из базы"));
+  EXPECT_THAT(main.body, HasSubstr("Свежая"));
+}
+
+TEST_F(ArticlePages, EditShowsTheStoredArticleWithItsDayAndChosenTags) {
+  for (int id : {1, 2, 3}) AddTag(id, "t" + std::to_string(id), "Тег " + std::to_string(id));
+  AddArticle(7, "seven", "Седьмая", "2024-01-10 08:30:00");
+  Link(7, 1);
+  Link(7, 3);
+
+  HttpReply page = Get("/admin/article/edit/7");
+
+  ASSERT_EQ(page.status, 200);
+  EXPECT_THAT(page.body, HasSubstr("Редактирование статьи"));
+  EXPECT_EQ(InputValue(page.body, "title"), "Седьмая");
+  EXPECT_EQ(InputValue(page.body, "url"), "seven");
+  EXPECT_EQ(InputValue(page.body, "publish_time"), "2024-01-10");
+  EXPECT_TRUE(Checked(page.body, 1));
+  EXPECT_FALSE(Checked(page.body, 2));
+  EXPECT_TRUE(Checked(page.body, 3));
+  EXPECT_TRUE(ShowsApply(page.body));
+  EXPECT_EQ(FieldError(page.body, "title"), "");
+}
+
+TEST_F(ArticlePages, EditKeepingItsOwnUrlSavesEveryField) {
+  AddArticle(7, "seven", "Седьмая", "2024-01-10 08:30:00");
+  Exec("UPDATE article SET preview_text = 'старый анонс', meta_keywords = 'k' WHERE id = 7");
+  ASSERT_THAT(Raw("GET", "/article/seven").body, HasSubstr("Седьмая"));
+
+  HttpReply done = PostForm("/admin/article/edit/7", ValidArticle("seven", "Новое название"));
+
+  EXPECT_EQ(done.status, 302);
+  EXPECT_EQ(done.Header("Location"), "/admin");
+  EXPECT_EQ(done.body, "");
+  auto rows = Query(kArticleColumns);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0], (Row{"seven", "Новое название", "/img/cover.svg", "<p>Текст статьи</p>",
+                          std::nullopt, std::nullopt, std::nullopt, "1", "2024-03-05 00:00:00"}));
+  EXPECT_THAT(Raw("GET", "/article/seven").body, HasSubstr("Новое название"));
+}
+
+TEST_F(ArticlePages, EditRefusesAnotherArticlesUrlAndAnInvalidFormWithoutWriting) {
+  for (int id : {1, 2}) AddTag(id, "t" + std::to_string(id), "Тег " + std::to_string(id));
+  AddArticle(7, "seven", "Седьмая");
+  AddArticle(8, "eight", "Восьмая");
+  Link(8, 1);
+
+  HttpReply taken =
+      PostForm("/admin/article/edit/8", With(ValidArticle("seven", "Чужой URL"), {{"tag", "2"}}));
+  ASSERT_EQ(taken.status, 200);
+  EXPECT_EQ(FieldError(taken.body, "url"), "Статья с данным URL уже существует");
+  EXPECT_EQ(InputValue(taken.body, "title"), "Чужой URL");
+  EXPECT_TRUE(Checked(taken.body, 2));
+  EXPECT_FALSE(Checked(taken.body, 1));
+
+  Fields noTitle = ValidArticle("eight", "");
+  HttpReply invalid = PostForm("/admin/article/edit/8", With(noTitle, {{"tag", "2"}}));
+  ASSERT_EQ(invalid.status, 200);
+  EXPECT_EQ(FieldError(invalid.body, "title"), "Название обязательное поле");
+  EXPECT_EQ(FieldError(invalid.body, "url"), "");
+
+  EXPECT_THAT(Column("SELECT CONCAT(id, ' ', url, ' ', title) FROM article ORDER BY id"),
+              ElementsAre("7 seven Седьмая", "8 eight Восьмая"));
+  EXPECT_THAT(Column("SELECT CONCAT(article_id, '-', tag_id) FROM article_tag"),
+              ElementsAre("8-1"));
+  EXPECT_THAT(MailsSoFar(), IsEmpty());
+}
+
+TEST_F(ArticlePages, EditChangesOnlyTheLinksThatDiffer) {
+  for (int id : {1, 2, 3}) AddTag(id, "t" + std::to_string(id), "Тег " + std::to_string(id));
+  AddArticle(7, "seven", "Седьмая");
+  AddArticle(8, "eight", "Восьмая");
+  Link(7, 1);
+  Link(7, 2);
+  Link(8, 1);
+  LogLinkChanges(*this);
+
+  HttpReply done = PostForm("/admin/article/edit/7",
+                            With(ValidArticle("seven", "Седьмая"), {{"tag", "2"}, {"tag", "3"}}));
+
+  ASSERT_EQ(done.status, 302) << done.body;
+  EXPECT_THAT(ChangeLog(*this), ElementsAre("link 7-3", "unlink 7-1"));
+  EXPECT_THAT(Column("SELECT CONCAT(article_id, '-', tag_id) FROM article_tag "
+                     "ORDER BY article_id, tag_id"),
+              ElementsAre("7-2", "7-3", "8-1"));
+}
+
+TEST_F(ArticlePages, EditWithoutTagValuesRemovesEveryLinkOfThatArticle) {
+  for (int id : {1, 2}) AddTag(id, "t" + std::to_string(id), "Тег " + std::to_string(id));
+  AddArticle(7, "seven", "Седьмая");
+  AddArticle(8, "eight", "Восьмая");
+  Link(7, 1);
+  Link(7, 2);
+  Link(8, 2);
+
+  ASSERT_EQ(PostForm("/admin/article/edit/7", ValidArticle("seven", "Седьмая")).status, 302);
+
+  EXPECT_THAT(Column("SELECT CONCAT(article_id, '-', tag_id) FROM article_tag"),
+              ElementsAre("8-2"));
+}
+
+TEST_F(ArticlePages, EditActionChoosesBetweenReturningToTheListAndStayingOnTheForm) {
+  struct Case {
+    std::string query;
+    Fields action;
+    bool stays;
+  };
+  const std::vector<Case> cases = {
+      {"", {{"action", "save"}}, false},
+      {"", {}, false},
+      {"", {{"action", ""}}, false},
+      {"", {{"action", "apply"}}, true},
+      {"?action=apply", {}, true},
+      {"?action=save", {{"action", "apply"}}, false},
+      {"?action=", {{"action", "apply"}}, true},
+  };
+  AddTag(1, "sql", "SQL");
+  AddArticle(7, "seven", "Седьмая");
+  int round = 0;
+  for (const Case& c : cases) {
+    const std::string title = "Заголовок " + std::to_string(++round);
+    SCOPED_TRACE(title + ": query \"" + c.query + "\"");
+    ASSERT_EQ(Raw("GET", "/article/seven").status, 200);  // cached
+
+    HttpReply reply = PostForm("/admin/article/edit/7" + c.query,
+                               With(With(ValidArticle("seven", title), {{"tag", "1"}}), c.action));
+
+    if (c.stays) {
+      EXPECT_EQ(reply.status, 200);
+      EXPECT_FALSE(reply.Has("Location"));
+      EXPECT_EQ(InputValue(reply.body, "title"), title);
+      EXPECT_TRUE(Checked(reply.body, 1));
+      EXPECT_TRUE(ShowsApply(reply.body));
+      for (std::string_view field : {"title", "image", "url", "text", "publish_time"}) {
+        EXPECT_EQ(FieldError(reply.body, field), "") << field;
+      }
+    } else {
+      EXPECT_EQ(reply.status, 302);
+      EXPECT_EQ(reply.Header("Location"), "/admin");
+      EXPECT_EQ(reply.body, "");
+    }
+    EXPECT_THAT(Column("SELECT title FROM article"), ElementsAre(title));
+    EXPECT_THAT(Raw("GET", "/article/seven").body, HasSubstr(title));
+  }
+  EXPECT_THAT(Column("SELECT tag_id FROM article_tag"), ElementsAre("1"));
+}
+
+TEST_F(ArticlePages, EditOfAnUnknownIdIsTheNotFoundPage) {
+  AddArticle(7, "seven", "Седьмая");
+  ExpectNotFoundPage(Get("/admin/article/edit/99"));
+  ExpectNotFoundPage(PostForm("/admin/article/edit/99", ValidArticle("other", "Другая")));
+  EXPECT_THAT(Column("SELECT url FROM article"), ElementsAre("seven"));
+  EXPECT_THAT(MailsSoFar(), IsEmpty());
+}
+
+TEST_F(ArticlePages, DeleteAsksOnGetAndRemovesTheLinksBeforeTheArticleOnPost) {
+  for (int id : {1, 2}) AddTag(id, "t" + std::to_string(id), "Тег " + std::to_string(id));
+  AddArticle(7, "seven", "Седьмая");
+  AddArticle(8, "eight", "Восьмая");
+  Link(7, 1);
+  Link(7, 2);
+  Link(8, 1);
+  LogLinkChanges(*this);
+  ASSERT_EQ(Raw("GET", "/article/seven").status, 200);  // cached
+
+  HttpReply ask = Get("/admin/article/delete/7");
+  ASSERT_EQ(ask.status, 200);
+  EXPECT_THAT(ask.body, HasSubstr("Седьмая"));
+  EXPECT_THAT(ChangeLog(*this), IsEmpty());
+
+  HttpReply done = PostForm("/admin/article/delete/7", {});
+  EXPECT_EQ(done.status, 302);
+  EXPECT_EQ(done.Header("Location"), "/admin");
+  EXPECT_EQ(done.body, "");
+  EXPECT_THAT(ChangeLog(*this), ElementsAre("unlink 7-1", "unlink 7-2", "remove 7"));
+  EXPECT_THAT(Column("SELECT url FROM article"), ElementsAre("eight"));
+  EXPECT_THAT(Column("SELECT CONCAT(article_id, '-', tag_id) FROM article_tag"),
+              ElementsAre("8-1"));
+  ExpectNotFoundPage(Raw("GET", "/article/seven"));
+}
+
+TEST_F(ArticlePages, DeleteOfAnUnknownIdIsTheInternalErrorPage) {
+  AddArticle(7, "seven", "Седьмая");
+  ExpectInternalErrorPage(Get("/admin/article/delete/99"), 500);
+  ExpectInternalErrorPage(PostForm("/admin/article/delete/99", {}), 500);
+  EXPECT_EQ(Count("article"), 1u);
+  auto mails = WaitForMails(2);
+  ASSERT_EQ(mails.size(), 2u);
+  EXPECT_EQ(FailureMailText(mails[0]), "Код: 500\r\nТекст: sql: no rows in result set\r\n");
+}
+
+}  // namespace
+}  // namespace admin_e2e
