@@ -156,7 +156,7 @@ std::vector<std::string> ColumnNames(MYSQL_RES* res) {
 Result<std::unique_ptr<Connection>> Connection::Open(const Config& config, unsigned port) {
   MYSQL* m = mysql_init(nullptr);
   if (!m) return Fail(Error("out of memory"));
-  std::unique_ptr<Connection> conn(new Connection(m));
+  auto conn = std::make_unique<Connection>(Key{}, m);
 
   const unsigned protocol = MYSQL_PROTOCOL_TCP;
   const my_bool off = 0;

@@ -31,6 +31,15 @@ struct Outcome {
 class Connection {
  public:
   static Result<std::unique_ptr<Connection>> Open(const Config& config, unsigned port);
+
+ private:
+  struct Key {
+    explicit Key() = default;
+  };
+
+ public:
+  // Reached only through Open(); owns the handle.
+  Connection(Key, st_mysql* m) : m_(m) {}
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -48,7 +57,6 @@ class Connection {
   Outcome Run(std::string_view sql, std::span<const Param> params, const RowHandler* each);
 
  private:
-  explicit Connection(st_mysql* m) : m_(m) {}
   Outcome RunText(std::string_view sql, const RowHandler* each);
   Outcome RunPrepared(std::string_view sql, std::span<const Param> params, const RowHandler* each);
   // Turns an error the client library reported into the statement's outcome. `unsent` tells

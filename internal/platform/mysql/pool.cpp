@@ -25,13 +25,13 @@ Result<std::shared_ptr<Pool>> Pool::Open(Config config) {
   if (text.empty() || ec != std::errc() || end != text.data() + text.size() || port == 0 ||
       port > 65535)
     return Fail(Error("invalid port \"" + text + "\""));
-  // The client library's global state must be set up once before any thread uses it; from
-  // then on each thread sets itself up on its first call.
+  // The client library's global state must be set up once before any thread uses it. It needs
+  // no set-up per thread: its thread initialiser does nothing.
   std::call_once(library_once, [] { mysql_library_init(0, nullptr, nullptr); });
-  return std::shared_ptr<Pool>(new Pool(std::move(config), port));
+  return std::make_shared<Pool>(Key{}, std::move(config), port);
 }
 
-Pool::Pool(Config config, unsigned port) : config_(std::move(config)), port_(port) {}
+Pool::Pool(Key, Config config, unsigned port) : config_(std::move(config)), port_(port) {}
 
 Pool::~Pool() = default;
 

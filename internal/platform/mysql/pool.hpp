@@ -45,6 +45,15 @@ class Pool {
  public:
   // Checks the settings; no connection is made yet.
   static Result<std::shared_ptr<Pool>> Open(Config config);
+
+ private:
+  struct Key {
+    explicit Key() = default;
+  };
+
+ public:
+  // Reached only through Open().
+  Pool(Key, Config config, unsigned port);
   ~Pool();
   Pool(const Pool&) = delete;
   Pool& operator=(const Pool&) = delete;
@@ -93,8 +102,6 @@ class Pool {
   std::size_t IdleCount() const;
 
  private:
-  Pool(Config config, unsigned port);
-
   template <class Attempt>
   Error Run(Attempt&& attempt);
   void Give(std::unique_ptr<Connection> conn);

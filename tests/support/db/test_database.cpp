@@ -101,7 +101,7 @@ std::unique_ptr<TestDatabase> TestDatabase::Create(std::string* why, bool* skip)
     *why = err;
     return nullptr;
   }
-  std::unique_ptr<TestDatabase> db(new TestDatabase(std::move(root), std::move(settings)));
+  auto db = std::make_unique<TestDatabase>(Key{}, std::move(root), std::move(settings));
   if (auto err = db->Exec(schema.str()); !err.empty()) {
     *why = "loading " + schema_path + ": " + err;
     return nullptr;
@@ -118,7 +118,7 @@ std::unique_ptr<TestDatabase> TestDatabase::Create(std::string* why, bool* skip)
   return db;
 }
 
-TestDatabase::TestDatabase(std::unique_ptr<Handle> root, DbSettings settings)
+TestDatabase::TestDatabase(Key, std::unique_ptr<Handle> root, DbSettings settings)
     : root_(std::move(root)), settings_(std::move(settings)) {}
 
 TestDatabase::~TestDatabase() {

@@ -59,8 +59,15 @@ class TestDatabase {
 
  private:
   struct Handle;
-  TestDatabase(std::unique_ptr<Handle> root, DbSettings settings);
+  struct Key {
+    explicit Key() = default;
+  };
 
+ public:
+  // Reached only through Create().
+  TestDatabase(Key, std::unique_ptr<Handle> root, DbSettings settings);
+
+ private:
   std::unique_ptr<Handle> root_;
   DbSettings settings_;
 };
