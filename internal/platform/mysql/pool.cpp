@@ -42,12 +42,9 @@ std::size_t Pool::IdleCount() const {
 
 void Pool::Give(std::unique_ptr<Connection> conn) {
   if (!conn->Usable()) return;
-  std::unique_lock lock(mu_);
-  if (idle_.size() >= kMaxIdle) {
-    lock.unlock();
-    return;  // closed outside the lock
-  }
-  idle_.push_back(std::move(conn));
+  std::lock_guard lock(mu_);
+  // One not kept is closed as the parameter goes, after the lock is released.
+  if (idle_.size() < kMaxIdle) idle_.push_back(std::move(conn));
 }
 
 template <class Attempt>
