@@ -100,29 +100,48 @@ TEST_F(ErrorPages, DatabaseFailureMailsTheClientsErrorText) {
   EXPECT_TRUE(Contains(body, "article' doesn't exist")) << body;
 }
 
-TEST_F(ErrorPages, OversizedHeadGets431MailsItAndClosesTheConnection) {
+// A request the server cannot read gets the internal-error page with its real code, a mail,
+// and the end of the connection.
+TEST_F(ErrorPages, UnreadableRequestsAreAnsweredMailedAndTheConnectionClosed) {
   auto peer = test_support::SmtpPeer::Start({});
   ASSERT_NO_FATAL_FAILURE(Start(e2e::MailConfig(peer)));
 
-  std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  std::string oversized = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
   for (int i = 0; i < 50; ++i) {
-    request += "X-Filler-" + std::to_string(i + 10) + ": " + std::string(86, 'a') + "\r\n";
+    oversized += "X-Filler-" + std::to_string(i + 10) + ": " + std::string(86, 'a') + "\r\n";
   }
-  request += "\r\n";
-  ASSERT_GT(request.size(), 5000u);
+  oversized += "\r\n";
+  ASSERT_GT(oversized.size(), 5000u);
 
-  auto client = test_support::HttpClient::Connect(port_);
-  ASSERT_TRUE(client);
-  ASSERT_TRUE(client->SendRaw(request));
-  auto r = client->Read();
-  ASSERT_TRUE(r) << client->LastError();
-  ExpectInternalErrorPage(*r, 431);
-  EXPECT_EQ(r->Header("Connection"), "close");
-  EXPECT_TRUE(client->PeerClosed());
+  struct Case {
+    const char* name;
+    std::string request;
+    int code;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"head over 4096 bytes", oversized, 431, "Request Header Fields Too Large"},
+      {"body over 4 MiB", "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 4194305\r\n\r\n",
+       413, "Request Entity Too Large"},
+      {"header line without a colon", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nBroken\r\n\r\n", 400,
+       "Bad Request"},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    auto client = test_support::HttpClient::Connect(port_);
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(client->SendRaw(c.request));
+    auto r = client->Read();
+    ASSERT_TRUE(r) << client->LastError();
+    ExpectInternalErrorPage(*r, c.code);
+    EXPECT_EQ(r->Header("Connection"), "close");
+    EXPECT_TRUE(client->PeerClosed());
 
-  auto mails = peer.WaitForMails(1);
-  ASSERT_EQ(mails.size(), 1u) << peer.Log();
-  ExpectFailureMail(mails[0], peer, 431, "Request Header Fields Too Large");
+    auto mails = peer.WaitForMails(i + 1);
+    ASSERT_EQ(mails.size(), i + 1) << peer.Log();
+    ExpectFailureMail(mails[i], peer, c.code, c.text);
+  }
 }
 
 TEST_F(ErrorPages, DisabledMailerRendersThePageAndLogsNothing) {

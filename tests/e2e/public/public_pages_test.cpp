@@ -307,6 +307,45 @@ TEST_F(PublicPages, NullTitleInAListedRowGivesTheInternalErrorPageAndAMail) {
   EXPECT_EQ(ArticleLinks(r.body), (std::vector<std::string>{"broken", "fine"}));
 }
 
+TEST_F(PublicPages, FractionOfASecondInTheStoredTimeShowsNowhere) {
+  ASSERT_EQ(db_->Exec("ALTER TABLE article MODIFY publish_time DATETIME(1) NOT NULL"), "");
+  e2e::InsertArticle(*db_,
+                     {.url = "fraction", .title = "Дробная", .publish = "2021-03-05 10:00:00.5"});
+  ASSERT_NO_FATAL_FAILURE(Start());
+
+  for (const char* target : {"/", "/article/fraction"}) {
+    HttpReply r = Get(port_, target);
+    ExpectPage(r, "Дробная");
+    EXPECT_TRUE(Contains(r.body, "5 марта 2021")) << target << r.body;
+    EXPECT_FALSE(Contains(r.body, "10:00")) << target;
+  }
+}
+
+// One stored date that does not parse fails every page that shows that article.
+TEST_F(PublicPages, UnparsableStoredDateFailsThePagesThatListIt) {
+  auto peer = test_support::SmtpPeer::Start({});
+  e2e::InsertArticle(*db_, {.url = "fine", .title = "Целая"});
+  ASSERT_EQ(db_->Exec("SET SESSION sql_mode = ''; "
+                      "INSERT INTO article (url, title, publish_time, is_active, text) "
+                      "VALUES ('zero', 'Нулевая', '0000-00-00 00:00:00', 1, 'x')"),
+            "");
+  ASSERT_NO_FATAL_FAILURE(Start(e2e::MailConfig(peer)));
+
+  const std::vector<std::string> targets = {"/article/zero", "/", "/article/fine"};
+  for (const auto& target : targets) {
+    HttpReply r = Get(port_, target);
+    EXPECT_EQ(r.status, 500) << target;
+    EXPECT_TRUE(Contains(r.body, kInternalTitle)) << target << r.body;
+  }
+  auto mails = peer.WaitForMails(targets.size());
+  ASSERT_EQ(mails.size(), targets.size()) << peer.Log();
+  for (const auto& mail : mails) {
+    const std::string body = e2e::MailBody(mail);
+    EXPECT_TRUE(body.starts_with("Код: 500\r\nТекст: ")) << body;
+    EXPECT_TRUE(Contains(body, "0000-00-00 00:00:00")) << body;
+  }
+}
+
 TEST_F(PublicPages, HeadOfTheMainPageHasTheHeadersOfGetAndNoBody) {
   e2e::InsertArticle(*db_, {.url = "first", .title = "Первая"});
   ASSERT_NO_FATAL_FAILURE(Start());
@@ -337,7 +376,9 @@ TEST_F(PublicPages, RoutingOfPublicPaths) {
   e2e::InsertArticle(*db_, {.url = "a", .title = "Буква"});
   ASSERT_NO_FATAL_FAILURE(Start());
 
-  for (const char* target : {"/tag", "/tag/", "/article/a/b", "/article", "/no/such/page"}) {
+  // Quotes in a slug are data for the lookup, never SQL.
+  for (const char* target : {"/tag", "/tag/", "/article/a/b", "/article", "/no/such/page",
+                             "/article/'or'1'='1", "/tag/x'%20OR%201=1--"}) {
     SCOPED_TRACE(target);
     ExpectNotFoundPage(Get(port_, target));
   }
