@@ -1,6 +1,7 @@
 #include "internal/platform/template/escape.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 
@@ -13,9 +14,17 @@ constexpr char kHexLower[] = "0123456789abcdef";
 
 bool IsAlnum(unsigned char c) { return std::isalnum(c) != 0; }
 
+// The characters that HTML escaping replaces.
+constexpr auto kHtmlSpecial = [] {
+  std::array<bool, 256> t{};
+  for (unsigned char c : std::string_view("&<>\"'\0", 6)) t[c] = true;
+  return t;
+}();
+
 void AppendHtml(std::string& out, std::string_view s) {
   std::size_t run = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
+    if (!kHtmlSpecial[static_cast<unsigned char>(s[i])]) continue;
     std::string_view rep;
     switch (s[i]) {
       case '&':
@@ -33,17 +42,15 @@ void AppendHtml(std::string& out, std::string_view s) {
       case '\'':
         rep = "&#39;";
         break;
-      case '\0':
+      default:
         rep = "\xEF\xBF\xBD";
         break;
-      default:
-        continue;
     }
-    out.append(s.substr(run, i - run));
+    out.append(s.data() + run, i - run);
     out.append(rep);
     run = i + 1;
   }
-  out.append(s.substr(run));
+  out.append(s.data() + run, s.size() - run);
 }
 
 bool NeedsUnquotedEscape(char c) {
@@ -88,9 +95,10 @@ void EscapeAttr(std::string& out, std::size_t start, bool unquoted) {
     out += "\"\"";  // an empty unquoted value would swallow the next attribute
     return;
   }
-  bool clean = unquoted
-                   ? std::none_of(added.begin(), added.end(), NeedsUnquotedEscape)
-                   : added.find_first_of(std::string_view("&<>\"'\0", 6)) == std::string_view::npos;
+  bool clean = unquoted ? std::none_of(added.begin(), added.end(), NeedsUnquotedEscape)
+                        : std::none_of(added.begin(), added.end(), [](char c) {
+                            return kHtmlSpecial[static_cast<unsigned char>(c)];
+                          });
   if (clean) return;
   thread_local std::string scratch;
   scratch.assign(added);
@@ -137,43 +145,32 @@ bool SafeScheme(std::string_view url) {
   return name == "http" || name == "https" || name == "mailto";
 }
 
-bool KeptInUrl(unsigned char c, bool query) {
-  if (IsAlnum(c) || c == '-' || c == '.' || c == '_' || c == '~') return true;
-  if (query) return false;
-  switch (c) {
-    case ':':
-    case '/':
-    case '?':
-    case '#':
-    case '[':
-    case ']':
-    case '@':
-    case '!':
-    case '$':
-    case '&':
-    case '*':
-    case '+':
-    case ',':
-    case ';':
-    case '=':
-    case '%':
-      return true;
-    default:
-      return false;
+// Characters a URL keeps as they are: [0] in a whole URL or path, [1] in a query part.
+constexpr auto kUrlKept = [] {
+  std::array<std::array<bool, 256>, 2> t{};
+  for (int c = 0; c < 256; ++c) {
+    bool unreserved = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                      c == '-' || c == '.' || c == '_' || c == '~';
+    t[1][c] = unreserved;
+    t[0][c] = unreserved || std::string_view(":/?#[]@!$&*+,;=%").find(static_cast<char>(c)) !=
+                                std::string_view::npos;
   }
-}
+  return t;
+}();
+
+bool KeptInUrl(unsigned char c, bool query) { return kUrlKept[query ? 1 : 0][c]; }
 
 void AppendUrl(std::string& out, std::string_view s, bool query) {
-  for (char ch : s) {
-    auto c = static_cast<unsigned char>(ch);
-    if (KeptInUrl(c, query)) {
-      out += ch;
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (KeptInUrl(c, query)) continue;
+    out.append(s.data() + run, i - run);
+    const char encoded[3] = {'%', kHex[c >> 4], kHex[c & 15]};
+    out.append(encoded, 3);
+    run = i + 1;
   }
+  out.append(s.data() + run, s.size() - run);
 }
 
 void AppendUnicodeEscape(std::string& out, unsigned c) {

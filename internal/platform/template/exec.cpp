@@ -2,6 +2,7 @@
 #include <array>
 #include <charconv>
 #include <climits>
+#include <optional>
 #include <span>
 
 #include "internal/platform/template/datetime.hpp"
@@ -15,7 +16,8 @@ constexpr int kMaxDepth = 200;
 constexpr std::size_t kMaxArgs = 8;
 
 // A value met during a render: a reference into the page data (or the templates) where
-// it can be, a value of its own where a function made it.
+// it can be, a value of its own where a function made it. Most are references, which copy
+// as cheaply as a pointer.
 class Val {
  public:
   Val() = default;
@@ -26,10 +28,10 @@ class Val {
   }
   static Val Own(Value v) {
     Val r;
-    r.own_ = std::move(v);
+    r.own_.emplace(std::move(v));
     return r;
   }
-  const Value& get() const { return ref_ ? *ref_ : own_; }
+  const Value& get() const { return ref_ ? *ref_ : own_ ? *own_ : kNull; }
   const Value* operator->() const { return &get(); }
   bool IsRef() const { return ref_ != nullptr; }
   bool IsMarkup() const { return markup_; }
@@ -47,8 +49,9 @@ class Val {
   }
 
  private:
+  static inline const Value kNull;
   const Value* ref_ = nullptr;
-  Value own_;
+  std::optional<Value> own_;
   bool markup_ = false;
 };
 
@@ -245,6 +248,25 @@ class Exec {
   }
 
   Result<Val> Cmds(const std::vector<Command>& cmds, const Val& dot, int line) {
+    if (cmds.size() == 1 && cmds.front().args.size() == 1) {
+      // The common `.a.b` or `$x.a`: straight to the page data.
+      const Operand& op = cmds.front().args.front();
+      const Val* base = nullptr;
+      if (op.kind == Operand::Kind::Dot) {
+        base = &dot;
+      } else if (op.kind == Operand::Kind::Var) {
+        if (Var* var = FindVar(op.name)) base = &var->value;
+      }
+      if (base != nullptr && base->IsRef()) {
+        if (op.fields.empty()) return *base;
+        const Value* v = &base->get();
+        for (const std::string& f : op.fields) {
+          v = v->Find(f);
+          if (v == nullptr) return Val();
+        }
+        return Val::Ref(v);
+      }
+    }
     Val result;
     bool piped = false;
     for (const Command& cmd : cmds) {
