@@ -1,0 +1,351 @@
+// The administrator and a reader use the built server through Chromium. The cases run in
+// order and share one database: each one continues from the state the previous one left.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
+import {
+  artifactsDir,
+  createDatabase,
+  freePort,
+  launchChromium,
+  missingDatabase,
+  randomPassword,
+  serverConfig,
+  startServer,
+} from './harness.mjs';
+
+const tags = [
+  { name: 'Браузеры', url: 'browsers' },
+  { name: 'Тестирование', url: 'testing' },
+];
+
+const article = {
+  title: 'Проверка в браузере: формы и страницы',
+  url: 'browser-check',
+  image: '/img/http.svg',
+  previewText: 'Короткий анонс для карточки на главной.',
+  text: '<p>Первый абзац статьи.</p>\n<h2>Раздел</h2>\n<p>Второй абзац с <code>кодом</code>.</p>',
+  publishTime: '2025-03-07',
+  publishDate: '7 марта 2025',
+  metaKeywords: 'браузер, формы, тест',
+  metaDescription: 'Статья, которую написал браузерный тест',
+};
+
+const emptyFormMessages = {
+  title: 'Название обязательное поле',
+  image: 'Картинка должен быть URI',
+  url: 'URL обязательное поле',
+  text: 'Текст обязательное поле',
+  publish_time: 'Дата публикации обязательное поле',
+  preview_text: '',
+  meta_keywords: '',
+  meta_description: '',
+};
+
+const skip = missingDatabase();
+
+describe('the blog in Chromium', { skip: skip || false }, () => {
+  let db;
+  let server;
+  let browser;
+  let admin;
+  let reader;
+  let adminPassword;
+
+  // Every response and request failure of a page that is not its own document.
+  const subresourceFailures = new Map();
+
+  async function newPage(context) {
+    const page = await context.newPage();
+    page.setDefaultTimeout(15_000);
+    const failures = [];
+    page.on('response', (r) => {
+      if (!r.request().isNavigationRequest() && r.status() >= 400) failures.push(`${r.status()} ${r.url()}`);
+    });
+    page.on('requestfailed', (r) => failures.push(`${r.failure()?.errorText} ${r.url()}`));
+    subresourceFailures.set(page, failures);
+    return page;
+  }
+
+  async function visit(page, pathname, status = 200) {
+    const failures = subresourceFailures.get(page);
+    failures.length = 0;
+    const response = await page.goto(server.url + pathname, { waitUntil: 'load' });
+    assert.equal(response.status(), status, `GET ${pathname}`);
+    assert.deepEqual(failures, [], `resources of ${pathname} that failed to load`);
+    return response;
+  }
+
+  // Clicks a submit button and waits for the answer to the POST and the page the browser shows next.
+  async function submit(page, button) {
+    const target = new URL(page.url()).pathname;
+    const [response] = await Promise.all([
+      page.waitForResponse((r) => r.request().method() === 'POST' && new URL(r.url()).pathname === target),
+      page.waitForEvent('load'),
+      page.getByRole('button', { name: button, exact: true }).click(),
+    ]);
+    return response;
+  }
+
+  const locale = 'ru-RU';
+  const adminLogin = () => ({ username: 'admin', password: adminPassword });
+  const pathOf = (page) => new URL(page.url()).pathname;
+  const text = async (page, selector) => (await page.locator(selector).textContent()).trim();
+  const tagId = (url) => db.query(`SELECT id FROM tag WHERE url = '${url}'`);
+  const articleId = () => db.query(`SELECT id FROM article WHERE url = '${article.url}'`);
+  const linkedTagUrls = () =>
+    db.query(`SELECT t.url FROM article_tag l JOIN tag t ON t.id = l.tag_id JOIN article a ON a.id = l.article_id
+              WHERE a.url = '${article.url}' ORDER BY t.url`).split('\n').filter(Boolean);
+
+  before(async () => {
+    fs.mkdirSync(artifactsDir, { recursive: true });
+    db = createDatabase();
+    adminPassword = randomPassword();
+    const port = await freePort();
+    server = await startServer({
+      config: serverConfig({ port, database: db.name, adminPassword }),
+      logPath: path.join(artifactsDir, 'server.log'),
+    });
+    browser = await launchChromium();
+    admin = await browser.newContext({ locale, httpCredentials: adminLogin() });
+    reader = await browser.newContext({ locale });
+  });
+
+  after(async () => {
+    await browser?.close();
+    await server?.stop();
+    db?.drop();
+  });
+
+  it('adds two tags through the tag form', async () => {
+    const page = await newPage(admin);
+    await visit(page, '/admin/tag');
+    assert.equal(await text(page, '.empty__title'), 'Тегов пока нет');
+    for (const tag of tags) {
+      await page.getByRole('link', { name: 'Добавить тег' }).click();
+      await page.waitForURL('**/admin/tag/add');
+      await page.fill('#tag', tag.name);
+      await page.fill('#url', tag.url);
+      assert.equal((await submit(page, 'Сохранить')).status(), 302);
+      assert.equal(pathOf(page), '/admin/tag');
+    }
+    const rows = page.locator('tbody tr');
+    assert.equal(await rows.count(), 2);
+    for (const tag of tags) {
+      const row = rows.filter({ hasText: tag.name });
+      assert.equal(await row.locator('a.table__url').getAttribute('href'), `/tag/${tag.url}`);
+    }
+  });
+
+  it('shows the messages of an empty article form and writes nothing', async () => {
+    const page = await newPage(admin);
+    await visit(page, '/admin');
+    await page.getByRole('link', { name: 'Добавить статью' }).click();
+    await page.waitForURL('**/admin/article/add');
+    assert.equal((await submit(page, 'Сохранить')).status(), 200);
+    assert.equal(pathOf(page), '/admin/article/add');
+    assert.equal(await text(page, 'h1'), 'Добавление статьи');
+    for (const [field, message] of Object.entries(emptyFormMessages)) {
+      assert.equal(await text(page, `#${field}-error`), message, `message under ${field}`);
+      assert.equal(await page.getAttribute(`#${field}`, 'aria-invalid'), String(message !== ''), field);
+    }
+    assert.equal(await page.getByRole('button', { name: 'Применить' }).count(), 0);
+    assert.equal(db.query('SELECT COUNT(*) FROM article'), '0');
+  });
+
+  it('adds an article with every field filled and one tag checked', async () => {
+    const page = await newPage(admin);
+    await visit(page, '/admin/article/add');
+    await page.fill('#title', article.title);
+    await page.fill('#url', article.url);
+    await page.fill('#preview_text', article.previewText);
+    await page.fill('#text', article.text);
+    await page.fill('#publish_time', article.publishTime);
+    await page.check('#is_active');
+    await page.fill('#image', article.image);
+    await page.getByLabel(tags[0].name).check();
+    await page.fill('#meta_keywords', article.metaKeywords);
+    await page.fill('#meta_description', article.metaDescription);
+    assert.equal((await submit(page, 'Сохранить')).status(), 302);
+    assert.equal(pathOf(page), '/admin');
+
+    const row = page.locator('tbody tr');
+    assert.equal(await row.count(), 1);
+    assert.equal(await text(page, 'tbody tr td:nth-child(2)'), article.title);
+    assert.equal(await text(page, 'tbody tr .table__url'), `/article/${article.url}`);
+    assert.equal(await text(page, 'tbody tr .table__date'), article.publishDate);
+    assert.deepEqual(linkedTagUrls(), [tags[0].url]);
+  });
+
+  it('applies on the edit page and stays there, then saves and returns to the list', async () => {
+    const page = await newPage(admin);
+    await visit(page, '/admin');
+    await page.getByRole('link', { name: article.title, exact: true }).click();
+    await page.waitForURL(`**/admin/article/edit/${articleId()}`);
+    const editPath = pathOf(page);
+
+    // Every stored field comes back into the form.
+    assert.equal(await page.inputValue('#title'), article.title);
+    assert.equal(await page.inputValue('#url'), article.url);
+    assert.equal(await page.inputValue('#preview_text'), article.previewText);
+    assert.equal(await page.inputValue('#text'), article.text);
+    assert.equal(await page.inputValue('#publish_time'), article.publishTime);
+    assert.equal(await page.isChecked('#is_active'), true);
+    assert.equal(await page.inputValue('#image'), article.image);
+    assert.equal(await page.getByLabel(tags[0].name).isChecked(), true);
+    assert.equal(await page.getByLabel(tags[1].name).isChecked(), false);
+    assert.equal(await page.inputValue('#meta_keywords'), article.metaKeywords);
+    assert.equal(await page.inputValue('#meta_description'), article.metaDescription);
+
+    const applied = `${article.previewText} Дополнено.`;
+    await page.fill('#preview_text', applied);
+    await page.getByLabel(tags[1].name).check();
+    assert.equal((await submit(page, 'Применить')).status(), 200);
+    assert.equal(pathOf(page), editPath);
+    assert.equal(await text(page, 'h1'), 'Редактирование статьи');
+    assert.equal(await page.inputValue('#preview_text'), applied);
+    assert.equal(await page.getByLabel(tags[0].name).isChecked(), true);
+    assert.equal(await page.getByLabel(tags[1].name).isChecked(), true);
+    assert.deepEqual(await page.locator('.field__error').allTextContents(), Array(8).fill(''));
+    assert.deepEqual(linkedTagUrls(), [tags[0].url, tags[1].url].sort());
+    article.previewText = applied;
+
+    assert.equal((await submit(page, 'Сохранить')).status(), 302);
+    assert.equal(pathOf(page), '/admin');
+    assert.equal(db.query(`SELECT preview_text FROM article WHERE url = '${article.url}'`), applied);
+  });
+
+  it('shows the article to a reader on the main page, its own page and the tag page', async () => {
+    const page = await newPage(reader);
+    assert.equal((await page.request.get(`${server.url}/admin`)).status(), 401);
+
+    await visit(page, '/');
+    assert.equal(await text(page, 'h1'), 'Список статей');
+    const card = page.locator('.card');
+    assert.equal(await card.count(), 1);
+    assert.equal(await text(page, '.card .card__title'), article.title);
+    assert.equal(await text(page, '.card .meta'), article.publishDate);
+    assert.equal(await text(page, '.card .card__text'), article.previewText);
+
+    await page.getByRole('link', { name: article.title }).click();
+    await page.waitForURL(`**/article/${article.url}`);
+    assert.match(await text(page, '#post-title'), new RegExp(`${article.title}$`));
+    assert.equal(await text(page, '.post__header .meta'), `Опубликовано ${article.publishDate}`);
+    // The text is the article's own markup, not escaped.
+    assert.equal(await text(page, '.prose h2'), 'Раздел');
+    assert.equal(await text(page, '.prose code'), 'кодом');
+    assert.equal(await page.getAttribute('meta[name=description]', 'content'), article.metaDescription);
+    assert.equal(await page.getAttribute('meta[name=keywords]', 'content'), article.metaKeywords);
+    assert.ok(await page.$eval('.post__cover', (img) => img.complete && img.naturalWidth > 0), 'cover image');
+    assert.deepEqual(await page.locator('.sidebar .tag').allTextContents(), tags.map((t) => t.name));
+
+    await page.getByRole('link', { name: tags[0].name }).click();
+    await page.waitForURL(`**/tag/${tags[0].url}`);
+    assert.match(await text(page, 'h1'), new RegExp(`${tags[0].name}$`));
+    assert.equal(await text(page, '.card .card__title'), article.title);
+    assert.equal(await text(page, '.card .meta'), article.publishDate);
+  });
+
+  it('lays out the main page, the article and its form at phone and desktop widths', async () => {
+    const shots = [
+      { name: 'main', path: '/', credentials: false },
+      { name: 'article', path: `/article/${article.url}`, credentials: false },
+      { name: 'article-form', path: `/admin/article/edit/${articleId()}`, credentials: true },
+    ];
+    for (const width of [390, 1280]) {
+      const viewport = { width, height: width < 600 ? 844 : 800 };
+      const contexts = {
+        false: await browser.newContext({ locale, viewport }),
+        true: await browser.newContext({ locale, viewport, httpCredentials: adminLogin() }),
+      };
+      try {
+        for (const shot of shots) {
+          const page = await newPage(contexts[shot.credentials]);
+          await visit(page, shot.path);
+          const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+          assert.ok(overflow <= 0, `${shot.path} at ${width} px scrolls sideways by ${overflow} px`);
+          await page.screenshot({ path: path.join(artifactsDir, `${shot.name}-${width}.png`), fullPage: true });
+        }
+      } finally {
+        await contexts.false.close();
+        await contexts.true.close();
+      }
+    }
+  });
+
+  it('shows an edit on the public pages at once', async () => {
+    const page = await newPage(admin);
+    await visit(page, `/admin/article/edit/${articleId()}`);
+    article.title = `${article.title} (исправлено)`;
+    await page.fill('#title', article.title);
+    await page.getByLabel(tags[0].name).uncheck();
+    assert.equal((await submit(page, 'Сохранить')).status(), 302);
+    assert.deepEqual(linkedTagUrls(), [tags[1].url]);
+
+    // The reader saw these pages before the edit, so they were cached.
+    const view = await newPage(reader);
+    await visit(view, '/');
+    assert.equal(await text(view, '.card .card__title'), article.title);
+    await visit(view, `/article/${article.url}`);
+    assert.match(await text(view, '#post-title'), /\(исправлено\)$/);
+    assert.deepEqual(await view.locator('.sidebar .tag').allTextContents(), [tags[1].name]);
+    await visit(view, `/tag/${tags[0].url}`);
+    assert.equal(await view.locator('.card').count(), 0);
+    assert.equal(await text(view, '.page-head__lead'), 'С этим тегом пока нет опубликованных статей.');
+    await visit(view, `/tag/${tags[1].url}`);
+    assert.equal(await text(view, '.card .card__title'), article.title);
+  });
+
+  it('deletes the article after the confirmation', async () => {
+    const page = await newPage(admin);
+    await visit(page, '/admin');
+    await page.getByRole('link', { name: `Удалить «${article.title}»` }).click();
+    await page.waitForURL(`**/admin/article/delete/${articleId()}`);
+    assert.equal(await text(page, '.confirm strong'), article.title);
+    assert.equal((await submit(page, 'Удалить статью')).status(), 302);
+    assert.equal(pathOf(page), '/admin');
+    assert.equal(await text(page, '.empty__title'), 'Статей пока нет');
+    assert.equal(db.query('SELECT COUNT(*) FROM article'), '0');
+    assert.equal(db.query('SELECT COUNT(*) FROM article_tag'), '0');
+
+    const view = await newPage(reader);
+    await visit(view, '/');
+    assert.equal(await view.locator('.card').count(), 0);
+    await visit(view, `/article/${article.url}`, 404);
+    assert.equal(await text(view, '.error-page__code'), '404');
+  });
+
+  it('draws live charts on the metrics page from its own server only', async () => {
+    const page = await newPage(admin);
+    const foreign = [];
+    page.on('request', (r) => {
+      if (!r.url().startsWith(`${server.url}/`)) foreign.push(r.url());
+    });
+    await visit(page, '/admin/metrics');
+    const canvases = page.locator('canvas');
+    assert.equal(await canvases.count(), 4);
+    await page.waitForFunction(() => document.getElementById('rt-now')?.textContent !== '');
+
+    const drawing = () =>
+      page.$$eval('canvas', (all) =>
+        all.map((c) => {
+          const pixels = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+          let painted = 0;
+          for (let i = 3; i < pixels.length; i += 4) painted += pixels[i] > 0 ? 1 : 0;
+          return { painted, image: c.toDataURL() };
+        }),
+      );
+    const first = await drawing();
+    assert.ok(first.every((c) => c.painted > 0), 'every chart has something drawn');
+    await sleep(6_000);
+    const later = await drawing();
+    assert.ok(
+      later.some((c, i) => c.image !== first[i].image),
+      'the charts change as new samples arrive',
+    );
+    assert.equal(await text(page, '#status'), '');
+    assert.deepEqual(foreign, []);
+  });
+});
