@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -126,6 +127,12 @@ TEST_F(ErrorPages, UnreadableRequestsAreAnsweredMailedAndTheConnectionClosed) {
       {"header line without a colon", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nBroken\r\n\r\n", 400,
        "Bad Request"},
   };
+  // A connection closed cleanly before any request gets no answer, hence no mail either.
+  auto idle = test_support::HttpClient::Connect(port_, nullptr, std::chrono::seconds(2));
+  ASSERT_TRUE(idle);
+  idle->ShutdownSend();
+  EXPECT_FALSE(idle->Read()) << "answered a connection that sent nothing";
+
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);
