@@ -22,6 +22,8 @@ class StatementTest : public RepositoryTest {
                                      [](const auto& row, std::string& v) { return row.Scan(v); });
     ASSERT_TRUE(id) << id.error().Text();
     thread_ = *id;
+    // The log table outlives server restarts, which reuse thread ids.
+    since_ = db_->Query("SELECT NOW(6)")[0][0].value_or("");
     Sql("SET GLOBAL log_output = 'TABLE', general_log = 1");
   }
   void TearDown() override {
@@ -33,13 +35,14 @@ class StatementTest : public RepositoryTest {
     std::vector<std::string> out;
     for (const auto& row : db_->Query("SELECT command_type, argument FROM mysql.general_log WHERE "
                                       "thread_id = " +
-                                      thread_)) {
+                                      thread_ + " AND event_time >= '" + since_ + "'")) {
       out.push_back(row[0].value_or("") + ": " + row[1].value_or(""));
     }
     return out;
   }
 
   std::string thread_;
+  std::string since_;
 };
 
 // Each operation sends its one statement exactly as written: with parameters prepared,
