@@ -257,21 +257,35 @@ TEST_F(PublicPages, TagParameterIsTheRawSegment) {
   ExpectPage(Get(port_, "/tag/sql"), "Переименован");
 }
 
-TEST_F(PublicPages, HostileTitleIsEscapedWhileTheBodyIsMarkup) {
-  e2e::InsertArticle(*db_, {.url = "xss",
-                            .title = "<script>alert(1)</script>",
-                            .text = "<p>Тело с <b>разметкой</b></p>",
-                            .preview = "<i>анонс</i>"});
+TEST_F(PublicPages, HostileTitlesAndTagNamesAreEscapedWhileTheBodyIsMarkup) {
+  const auto id = e2e::InsertArticle(*db_, {.url = "xss",
+                                            .title = "<script>alert(1)</script>",
+                                            .text = "<p>Тело с <b>разметкой</b></p>",
+                                            .preview = "<i>анонс</i>"});
+  e2e::Link(*db_, id, e2e::InsertTag(*db_, "bold", "<b>жирный\"</b>"));
   ASSERT_NO_FATAL_FAILURE(Start());
 
-  for (const char* target : {"/", "/article/xss"}) {
-    HttpReply r = Get(port_, target);
+  struct Case {
+    const char* target;
+    const char* raw;
+    const char* escaped;
+  };
+  const Case cases[] = {
+      {"/", "<script>alert", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+      {"/", "<i>анонс", "&lt;i&gt;анонс&lt;/i&gt;"},
+      {"/article/xss", "<script>alert", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+      {"/article/xss", "<b>жирный", "&lt;b&gt;жирный"},
+      {"/tag/bold", "<b>жирный", "&lt;b&gt;жирный"},
+      {"/tag/bold", "<script>alert", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+  };
+  for (const Case& c : cases) {
+    HttpReply r = Get(port_, c.target);
     ExpectPage(r);
-    EXPECT_FALSE(Contains(r.body, "<script>alert")) << target << "\n" << r.body;
-    EXPECT_TRUE(Contains(r.body, "&lt;script&gt;alert(1)&lt;/script&gt;")) << target << r.body;
+    EXPECT_FALSE(Contains(r.body, c.raw)) << c.target << "\n" << r.body;
+    EXPECT_TRUE(Contains(r.body, c.escaped)) << c.target << "\n" << r.body;
   }
-  HttpReply main = Get(port_, "/");
-  EXPECT_FALSE(Contains(main.body, "<i>анонс</i>")) << main.body;
+  // The quote in the tag name cannot end the attribute of the head description.
+  EXPECT_FALSE(Contains(Get(port_, "/tag/bold").body, "жирный\"")) << "unescaped quote";
   EXPECT_TRUE(Contains(Get(port_, "/article/xss").body, "<p>Тело с <b>разметкой</b></p>"));
 }
 
