@@ -1,5 +1,7 @@
 #include "internal/services/handler/admin/tag.hpp"
 
+#include <optional>
+
 #include "internal/dto/values.hpp"
 #include "internal/mapper/tag.hpp"
 #include "internal/models/form_values.hpp"
@@ -28,14 +30,14 @@ Error RenderForm(http::Context& c, const models::TagForm& form, const Messages& 
                   "admin/_layout");
 }
 
-// Decodes and validates the posted tag form; a URL that another tag has is refused too.
+// Decodes and validates the posted tag form; a URL that another tag has is refused too. On the
+// edit page the tag keeping its own URL is no conflict.
 platform::Result<Messages> CheckPosted(http::Context& c, FormCheck& check, ITagRepository& tags,
-                                       models::TagForm& form, std::int64_t ownID) {
+                                       models::TagForm& form, std::optional<std::int64_t> ownID) {
   auto errors = check.DecodeAndValidate(c, form);
   if (!errors) return errors;
   auto sameURL = tags.GetByURL(c.RequestContext(), form.URL);
-  if (sameURL && (ownID == 0 || sameURL->ID != ownID))
-    (*errors)[std::string(kURLKey)] = kDuplicateURL;
+  if (sameURL && sameURL->ID != ownID) (*errors)[std::string(kURLKey)] = kDuplicateURL;
   return errors;
 }
 
@@ -60,7 +62,7 @@ http::Handler AddTagHandler(std::shared_ptr<const IServiceProvider> sp) {
     Messages errors;
 
     if (c.Method() == "POST") {
-      auto checked = CheckPosted(c, *check, sp->GetTagRepository(), form, 0);
+      auto checked = CheckPosted(c, *check, sp->GetTagRepository(), form, std::nullopt);
       if (!checked) return checked.error();
       errors = std::move(*checked);
       if (errors.empty()) {
