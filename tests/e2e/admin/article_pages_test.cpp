@@ -13,6 +13,8 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
+using ::testing::Optional;
+using ::testing::StartsWith;
 
 using ArticlePages = AdminSite;
 
@@ -95,24 +97,39 @@ TEST_F(ArticlePages, AddWithEveryFieldEmptyShowsTheRequiredMessagesAndWritesNoth
   EXPECT_THAT(MailsSoFar(), IsEmpty());
 }
 
-TEST_F(ArticlePages, AddShowsTheLengthMessagesOfTheOptionalTexts) {
-  const std::string tooLong(256, 'x');
-  HttpReply page = PostForm("/admin/article/add",
-                            With(ValidArticle("long", "Длинная"), {
-                                                                      {"preview_text", tooLong},
-                                                                      {"meta_keywords", tooLong},
-                                                                      {"meta_description", tooLong},
-                                                                  }));
+std::string Repeat(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+TEST_F(ArticlePages, AddCountsLengthsInCharactersAndStoresTextsOfTheLimitWhole) {
+  const Fields longTexts = {{"preview_text", Repeat("ы", 256)},
+                            {"meta_keywords", Repeat("x", 256)},
+                            {"meta_description", Repeat("ж", 256)}};
+  HttpReply page =
+      PostForm("/admin/article/add", With(ValidArticle("long", Repeat("я", 256)), longTexts));
 
   ASSERT_EQ(page.status, 200);
+  EXPECT_EQ(FieldError(page.body, "title"), "Название должен содержать максимум 255 символов");
   EXPECT_EQ(FieldError(page.body, "preview_text"),
             "PreviewText должен содержать максимум 255 символов");
   EXPECT_EQ(FieldError(page.body, "meta_keywords"),
             "MetaKeywords должен содержать максимум 255 символов");
   EXPECT_EQ(FieldError(page.body, "meta_description"),
             "MetaDescription должен содержать максимум 255 символов");
-  EXPECT_EQ(FieldError(page.body, "title"), "");
+  EXPECT_EQ(FieldError(page.body, "url"), "");
   EXPECT_EQ(Count("article"), 0u);
+
+  const Fields limitTexts = {{"preview_text", Repeat("ы", 255)},
+                             {"meta_keywords", Repeat("x", 255)},
+                             {"meta_description", Repeat("ж", 255)}};
+  ASSERT_EQ(PostForm("/admin/article/add", With(ValidArticle("long", Repeat("я", 255)), limitTexts))
+                .status,
+            302);
+  auto rows = Query("SELECT title, preview_text, meta_keywords, meta_desc FROM article");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0], (Row{Repeat("я", 255), Repeat("ы", 255), Repeat("x", 255), Repeat("ж", 255)}));
 }
 
 TEST_F(ArticlePages, AddRefusesTheUrlOfAStoredArticleAndKeepsThePostedValues) {
@@ -121,12 +138,13 @@ TEST_F(ArticlePages, AddRefusesTheUrlOfAStoredArticleAndKeepsThePostedValues) {
   AddTag(4, "web", "Веб");
 
   HttpReply page =
-      PostForm("/admin/article/add", With(ValidArticle("first", "Вторая"), {{"tag", "3"}}));
+      PostForm("/admin/article/add", With(ValidArticle("first", "Вторая \"<b>"), {{"tag", "3"}}));
 
   ASSERT_EQ(page.status, 200);
   EXPECT_EQ(FieldError(page.body, "url"), "Статья с данным URL уже существует");
   EXPECT_EQ(FieldError(page.body, "title"), "");
-  EXPECT_EQ(InputValue(page.body, "title"), "Вторая");
+  EXPECT_THAT(page.body, Not(HasSubstr("Вторая \"<b>")));
+  EXPECT_THAT(InputValue(page.body, "title"), Optional(StartsWith("Вторая &")));
   EXPECT_TRUE(Checked(page.body, 3));
   EXPECT_FALSE(Checked(page.body, 4));
   EXPECT_THAT(Column("SELECT title FROM article"), ElementsAre("Первая"));
@@ -184,11 +202,41 @@ TEST_F(ArticlePages, AddWithATagIdThatIsNoNumberEndsInTheInternalErrorPageAndWri
     auto mails = WaitForMails(mailsBefore + 1);
     ASSERT_EQ(mails.size(), mailsBefore + 1);
     const std::string text = FailureMailText(mails.back());
-    EXPECT_THAT(text, ::testing::StartsWith("Код: 500\r\nТекст: "));
+    EXPECT_THAT(text, StartsWith("Код: 500\r\nТекст: "));
     if (!bad.empty()) {
       EXPECT_THAT(text, HasSubstr(bad));
     }
   }
+}
+
+TEST_F(ArticlePages, AddWhoseLinkInsertFailsKeepsTheArticleWithoutLinksAndTheCache) {
+  AddTag(3, "sql", "SQL");
+  ASSERT_THAT(Raw("GET", "/").body, Not(HasSubstr("Без связей")));  // cached
+  Exec(
+      "INSERT INTO article (url, publish_time, title, image, text, is_active) "
+      "VALUES ('behind', '2024-01-01', 'Из базы', '/i.svg', 't', 1)");
+
+  HttpReply page = PostForm("/admin/article/add", With(ValidArticle("unlinked", "Без связей"),
+                                                       {{"tag", "3"}, {"tag", "99"}}));
+
+  ExpectInternalErrorPage(page, 500);
+  EXPECT_THAT(Column("SELECT url FROM article ORDER BY id"), ElementsAre("behind", "unlinked"));
+  EXPECT_EQ(Count("article_tag"), 0u);
+  EXPECT_THAT(Raw("GET", "/").body, Not(HasSubstr("Из базы")));
+  auto mails = WaitForMails(1);
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_THAT(FailureMailText(mails[0]), StartsWith("Код: 500\r\nТекст: "));
+}
+
+TEST_F(ArticlePages, AddTakesTagKeysWrittenWithEmptyBrackets) {
+  for (int id : {3, 5}) AddTag(id, "t" + std::to_string(id), "Тег " + std::to_string(id));
+
+  HttpReply done =
+      Authed("POST", "/admin/article/add", {{"Content-Type", "application/x-www-form-urlencoded"}},
+             EncodeForm(ValidArticle("brackets", "Скобки")) + "&tag[]=3&tag%5B%5D=5");
+
+  ASSERT_EQ(done.status, 302) << done.body;
+  EXPECT_THAT(Column("SELECT tag_id FROM article_tag ORDER BY tag_id"), ElementsAre("3", "5"));
 }
 
 TEST_F(ArticlePages, RefusedFormLeavesTheCacheAndASuccessfulWriteEmptiesIt) {
@@ -351,8 +399,35 @@ TEST_F(ArticlePages, EditActionChoosesBetweenReturningToTheListAndStayingOnTheFo
   EXPECT_THAT(Column("SELECT tag_id FROM article_tag"), ElementsAre("1"));
 }
 
+TEST_F(ArticlePages, EditTakesAMultipartFormAndItsAction) {
+  AddTag(1, "sql", "SQL");
+  AddArticle(7, "seven", "Седьмая");
+  const std::string boundary = "e2e-boundary";
+  std::string body;
+  for (const auto& [name, value] :
+       With(ValidArticle("seven", "Из multipart"), {{"tag", "1"}, {"action", "apply"}})) {
+    body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
+            value + "\r\n";
+  }
+  body += "--" + boundary + "--\r\n";
+
+  HttpReply page = Authed("POST", "/admin/article/edit/7",
+                          {{"Content-Type", "multipart/form-data; boundary=" + boundary}}, body);
+
+  ASSERT_EQ(page.status, 200) << page.body;
+  EXPECT_EQ(InputValue(page.body, "title"), "Из multipart");
+  EXPECT_THAT(Column("SELECT title FROM article"), ElementsAre("Из multipart"));
+  EXPECT_THAT(Column("SELECT tag_id FROM article_tag"), ElementsAre("1"));
+}
+
 TEST_F(ArticlePages, EditOfAnUnknownIdIsTheNotFoundPage) {
   AddArticle(7, "seven", "Седьмая");
+  for (std::string_view id : {"007", "+7"}) {
+    EXPECT_EQ(InputValue(Get("/admin/article/edit/" + std::string(id)).body, "title"), "Седьмая")
+        << id;
+  }
+  ExpectNotFoundPage(Get("/admin/article/edit/abc"));
+  ExpectNotFoundPage(Get("/admin/article/edit/99999999999999999999"));
   ExpectNotFoundPage(Get("/admin/article/edit/99"));
   ExpectNotFoundPage(PostForm("/admin/article/edit/99", ValidArticle("other", "Другая")));
   EXPECT_THAT(Column("SELECT url FROM article"), ElementsAre("seven"));
