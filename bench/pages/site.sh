@@ -1,0 +1,188 @@
+# Shared by the load benchmark scripts (sourced, not run): a private MariaDB filled with the
+# benchmark content, the Release server started from a tree laid out as it is deployed, an nginx
+# baseline, wrk runs and the figures read from /proc. Everything lives in one temp dir, listens on
+# 127.0.0.1 only, and is stopped by pid when the sourcing script exits.
+#
+# Settings (environment): BLOG_SOURCE_DIR, BLOG_BINARY_DIR (default build-bench),
+# BLOG_BENCH_THREADS (2), BLOG_BENCH_CONNECTIONS (64), BLOG_BENCH_SECONDS (10).
+
+set -euo pipefail
+
+src=${BLOG_SOURCE_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
+bin=${BLOG_BINARY_DIR:-$src/build-bench}
+threads=${BLOG_BENCH_THREADS:-2}
+connections=${BLOG_BENCH_CONNECTIONS:-64}
+seconds=${BLOG_BENCH_SECONDS:-10}
+python=/usr/bin/python3
+
+for tool in wrk nginx curl "$python"; do
+  command -v "$tool" >/dev/null || { echo "bench: $tool is missing (scripts/install-deps bench)" >&2; exit 1; }
+done
+[ -x "$bin/bin/app" ] || { echo "bench: no server binary at $bin/bin/app; build the target app" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/blog-bench.XXXXXX)
+started=()   # pids of what this script started, stopped in reverse order
+db_dir=$work/db
+app_pid='' db_pid='' app_port='' admin_auth=''
+
+site_stop() {
+  local i
+  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
+    kill "${started[i]}" 2>/dev/null || true
+  done
+  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
+    wait "${started[i]}" 2>/dev/null || true
+  done
+  [ -d "$db_dir" ] && "$src/scripts/mariadb" stop "$db_dir" >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap site_stop EXIT
+
+forget_pid() {
+  local keep=() p
+  for p in "${started[@]}"; do [ "$p" = "$1" ] || keep+=("$p"); done
+  started=("${keep[@]}")
+}
+
+# Succeeds once something answers HTTP on the port (bounded: about 10 s).
+wait_http() {
+  local _
+  for _ in $(seq 1 200); do
+    curl -s -o /dev/null "http://127.0.0.1:$1/robots.txt" && return 0
+    sleep 0.05
+  done
+  echo "bench: nothing answers on 127.0.0.1:$1" >&2
+  return 1
+}
+
+db_start() {
+  local port=${1:-$("$src/scripts/free-port")}
+  eval "$("$src/scripts/mariadb" start "$db_dir" "$port" 2>/dev/null)"
+  db_pid=$(cat "$db_dir/mysqld.pid")
+}
+
+db_stop() {
+  "$src/scripts/mariadb" stop "$db_dir"
+  db_pid=''
+}
+
+db_seed() {
+  "$python" "$src/bench/pages/seed.py" | "$src/scripts/mariadb" sql "$db_dir" blog
+}
+
+# The published article slugs, comma-separated, and the tag slugs.
+article_slugs() {
+  "$src/scripts/mariadb" sql "$db_dir" -N blog -e \
+    "SELECT GROUP_CONCAT(url ORDER BY id) FROM article WHERE is_active = 1"
+}
+tag_slugs() {
+  "$src/scripts/mariadb" sql "$db_dir" -N blog -e "SELECT GROUP_CONCAT(url ORDER BY id) FROM tag"
+}
+
+# Starts the server the way it is deployed: cwd two levels below a root that holds the templates,
+# the static files and the configuration. Extra arguments run before the server in its shell
+# (such as a lower file limit).
+app_start() {
+  local site=$work/site pre=${1:-true}
+  mkdir -p "$site/cmd/app" "$site/internal" "$site/config"
+  ln -sfn "$src/internal/templates" "$site/internal/templates"
+  ln -sfn "$src/web" "$site/web"
+  app_port=$("$src/scripts/free-port")
+  local password
+  password=$(openssl rand -hex 12)
+  admin_auth="Basic $(printf 'bench:%s' "$password" | base64 -w0)"
+  (umask 077 && cat >"$site/config/.env" <<CONF
+APP_PORT=$app_port
+DB_HOST=$BLOG_DB_HOST
+DB_PORT=$BLOG_DB_PORT
+DB_NAME=$BLOG_DB_NAME
+DB_USER=$BLOG_DB_USER
+DB_PASSWORD=$BLOG_DB_PASSWORD
+ADMIN_USER=bench
+ADMIN_PASSWORD=$password
+ADMIN_EMAIL=
+SMTP_HOST=
+SMTP_PORT=
+SMTP_USER=
+SMTP_PASSWORD=
+STATIC_VERSION=1
+GA_ENABLED=false
+CONF
+  )
+  (cd "$site/cmd/app" && eval "$pre" && exec "$bin/bin/app" -config ../../config/.env) \
+    >"$work/app.log" 2>&1 &
+  app_pid=$!
+  started+=("$app_pid")
+  wait_http "$app_port" || { tail -n 20 "$work/app.log" >&2; exit 1; }
+}
+
+# Serves the files under $1 on a free port (printed), as the current user, all temp paths inside
+# the work dir; keep-alive without a request cap, like the server under test.
+nginx_port=''
+nginx_start() {
+  local root=$1 dir=$work/nginx user_line=''
+  nginx_port=$("$src/scripts/free-port")
+  mkdir -p "$dir/tmp"
+  [ "$(id -u)" -eq 0 ] && user_line="user $(id -un);"
+  cat >"$dir/nginx.conf" <<CONF
+$user_line
+daemon off;
+worker_processes auto;
+pid $dir/nginx.pid;
+error_log $dir/error.log;
+events { worker_connections 4096; }
+http {
+  access_log off;
+  client_body_temp_path $dir/tmp/body;
+  proxy_temp_path $dir/tmp/proxy;
+  fastcgi_temp_path $dir/tmp/fastcgi;
+  uwsgi_temp_path $dir/tmp/uwsgi;
+  scgi_temp_path $dir/tmp/scgi;
+  types { text/css css; }
+  default_type "text/html; charset=utf-8";
+  keepalive_requests 1000000000;
+  keepalive_timeout 300s;
+  server {
+    listen 127.0.0.1:$nginx_port;
+    root $root;
+    location = / { try_files /index.html =404; }
+  }
+}
+CONF
+  nginx -p "$dir" -c "$dir/nginx.conf" -e "$dir/error.log" &
+  local pid=$!
+  started+=("$pid")
+  wait_http "$nginx_port" || { cat "$dir/error.log" >&2; exit 1; }
+}
+
+# wrk with the common settings; the output is kept in $work/wrk-<name>.txt.
+wrk_run() {
+  local name=$1
+  shift
+  wrk -t"$threads" -c"$connections" -d"${seconds}s" --latency "$@" >"$work/wrk-$name.txt" 2>&1 ||
+    { cat "$work/wrk-$name.txt" >&2; return 1; }
+}
+
+rps_of() { awk '/^Requests\/sec:/ {print $2}' "$work/wrk-$1.txt"; }
+
+# p99 latency in milliseconds.
+p99_of() {
+  awk '$1 == "99%" {
+    v = $2; u = v; sub(/[0-9.]+/, "", u); sub(/[a-z]+$/, "", v)
+    if (u == "us") v /= 1000; else if (u == "s") v *= 1000; else if (u == "m") v *= 60000
+    printf "%.2f", v }' "$work/wrk-$1.txt"
+}
+
+# Responses wrk counted as failed: non-2xx/3xx plus socket errors.
+failures_of() {
+  awk '/Non-2xx or 3xx responses:/ {n += $NF}
+       /Socket errors:/ {for (i = 3; i <= NF; i += 2) {v = $(i + 1); gsub(/,/, "", v); n += v}}
+       END {print n + 0}' "$work/wrk-$1.txt"
+}
+
+rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
+
+# CPU time (user + system) of a process in clock ticks.
+cpu_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'; }
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b == 0) print "n/a"; else printf "%.2f", a / b}'; }
