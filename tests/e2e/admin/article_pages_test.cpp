@@ -62,6 +62,8 @@ std::vector<std::string> ChangeLog(AdminSite& site) {
   return site.Column("SELECT what FROM change_log ORDER BY seq");
 }
 
+void ExpectRequiredMessages(const HttpReply& page);
+
 TEST_F(ArticlePages, ListShowsEveryArticleNewestFirst) {
   AddArticle(1, "older", "Старая заметка", "2023-05-01 10:00:00");
   AddArticle(2, "hidden", "Черновик", "2024-02-01 10:00:00", false);
@@ -80,8 +82,15 @@ TEST_F(ArticlePages, ListShowsEveryArticleNewestFirst) {
 }
 
 TEST_F(ArticlePages, AddWithEveryFieldEmptyShowsTheRequiredMessagesAndWritesNothing) {
-  HttpReply page = PostForm("/admin/article/add", kEmptyArticle);
+  for (const Fields& empty : {kEmptyArticle, Fields{}}) {
+    SCOPED_TRACE(empty.empty() ? "empty body" : "empty values");
+    ExpectRequiredMessages(PostForm("/admin/article/add", empty));
+  }
+  EXPECT_EQ(Count("article"), 0u);
+  EXPECT_THAT(MailsSoFar(), IsEmpty());
+}
 
+void ExpectRequiredMessages(const HttpReply& page) {
   ASSERT_EQ(page.status, 200) << page.body;
   EXPECT_THAT(page.body, HasSubstr("Добавление статьи"));
   EXPECT_EQ(FieldError(page.body, "title"), "Название обязательное поле");
@@ -93,8 +102,6 @@ TEST_F(ArticlePages, AddWithEveryFieldEmptyShowsTheRequiredMessagesAndWritesNoth
     EXPECT_EQ(FieldError(page.body, field), "") << field;
   }
   EXPECT_FALSE(ShowsApply(page.body));
-  EXPECT_EQ(Count("article"), 0u);
-  EXPECT_THAT(MailsSoFar(), IsEmpty());
 }
 
 std::string Repeat(std::string_view text, int times) {

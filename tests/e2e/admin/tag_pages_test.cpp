@@ -43,12 +43,14 @@ TEST_F(TagPages, AddWithBothFieldsEmptyShowsTheMessagesAndLeavesDataAndCache) {
   ASSERT_THAT(Raw("GET", "/tag/go").body, HasSubstr("Go"));
   Exec("UPDATE tag SET tag = 'Переименован в базе' WHERE id = 1");
 
-  HttpReply page = PostForm("/admin/tag/add", {{"tag", ""}, {"url", ""}});
-
-  ASSERT_EQ(page.status, 200);
-  EXPECT_THAT(page.body, HasSubstr("Добавление тега"));
-  EXPECT_EQ(FieldError(page.body, "tag"), "Тег обязательное поле");
-  EXPECT_EQ(FieldError(page.body, "url"), "URL обязательное поле");
+  for (const Fields& empty : {Fields{{"tag", ""}, {"url", ""}}, Fields{}}) {
+    SCOPED_TRACE(empty.empty() ? "empty body" : "empty values");
+    HttpReply page = PostForm("/admin/tag/add", empty);
+    ASSERT_EQ(page.status, 200);
+    EXPECT_THAT(page.body, HasSubstr("Добавление тега"));
+    EXPECT_EQ(FieldError(page.body, "tag"), "Тег обязательное поле");
+    EXPECT_EQ(FieldError(page.body, "url"), "URL обязательное поле");
+  }
   EXPECT_THAT(Tags(*this), ElementsAre("1 go Переименован в базе"));
   EXPECT_THAT(Raw("GET", "/tag/go").body, Not(HasSubstr("Переименован в базе")));
   EXPECT_THAT(MailsSoFar(), IsEmpty());
