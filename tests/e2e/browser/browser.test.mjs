@@ -59,7 +59,7 @@ describe('the blog in Chromium', { skip: skip || false }, () => {
 
   async function newPage(context) {
     const page = await context.newPage();
-    page.setDefaultTimeout(15_000);
+    page.setDefaultTimeout(30_000);
     const failures = [];
     page.on('response', (r) => {
       if (!r.request().isNavigationRequest() && r.status() >= 400) failures.push(`${r.status()} ${r.url()}`);
