@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <map>
 #include <new>
+#include <set>
 #include <string>
 
 #include "internal/platform/template/engine.hpp"
@@ -319,11 +320,19 @@ BENCHMARK(BM_IndexHand);
 BENCHMARK(BM_ArticleEngine);
 BENCHMARK(BM_ArticleHand);
 
-// Keeps each benchmark's time per iteration so that the ratios can be printed at the end.
+// Keeps each benchmark's time per iteration (the median when repeated) so that the ratios
+// can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const Run& r : runs) {
+      const std::string& name = r.run_name.function_name;
+      if (r.run_type == Run::RT_Aggregate ? r.aggregate_name == "median"
+                                          : !medians_.contains(name)) {
+        times_[name] = r.GetAdjustedRealTime();
+        if (r.run_type == Run::RT_Aggregate) medians_.insert(name);
+      }
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   void Ratios() const {
@@ -338,6 +347,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> times_;
+  std::set<std::string> medians_;
 };
 
 }  // namespace

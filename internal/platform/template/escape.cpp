@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 namespace platform::tmpl {
 
@@ -21,10 +23,27 @@ constexpr auto kHtmlSpecial = [] {
   return t;
 }();
 
+// Where the next character that HTML escaping replaces is, at or after `i`; s.size() if none.
+// Sixteen bytes at a time, since page text mostly has none.
+std::size_t NextHtmlSpecial(std::string_view s, std::size_t i) {
+  using Bytes = char __attribute__((vector_size(16)));
+  for (; i + 16 <= s.size(); i += 16) {
+    Bytes v;
+    std::memcpy(&v, s.data() + i, sizeof v);
+    Bytes hit = (v == '&') | (v == '<') | (v == '>') | (v == '"') | (v == '\'') | (v == 0);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &hit, sizeof halves);
+    if ((halves[0] | halves[1]) != 0) break;
+  }
+  for (; i < s.size(); ++i) {
+    if (kHtmlSpecial[static_cast<unsigned char>(s[i])]) return i;
+  }
+  return s.size();
+}
+
 void AppendHtml(std::string& out, std::string_view s) {
   std::size_t run = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (!kHtmlSpecial[static_cast<unsigned char>(s[i])]) continue;
+  for (std::size_t i = NextHtmlSpecial(s, 0); i < s.size(); i = NextHtmlSpecial(s, run)) {
     std::string_view rep;
     switch (s[i]) {
       case '&':

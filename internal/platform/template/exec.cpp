@@ -2,6 +2,7 @@
 #include <array>
 #include <charconv>
 #include <climits>
+#include <new>
 #include <optional>
 #include <span>
 
@@ -55,6 +56,26 @@ class Val {
   bool markup_ = false;
 };
 
+// The arguments of one call, built only as far as they are used (a call passes few, and
+// clearing room for the most a call may pass would cost more than the call).
+class ArgList {
+ public:
+  ArgList() = default;
+  ArgList(const ArgList&) = delete;
+  ArgList& operator=(const ArgList&) = delete;
+  ~ArgList() {
+    for (std::size_t i = 0; i < n_; ++i) At(i)->~Val();
+  }
+  void Push(Val v) { ::new (static_cast<void*>(At(n_++))) Val(std::move(v)); }
+  std::span<Val> Items() { return {At(0), n_}; }
+
+ private:
+  Val* At(std::size_t i) { return std::launder(reinterpret_cast<Val*>(storage_)) + i; }
+
+  alignas(Val) unsigned char storage_[sizeof(Val) * kMaxArgs];
+  std::size_t n_ = 0;
+};
+
 bool SameKindText(const Value& v) {
   return v.kind() == Value::Kind::String || v.kind() == Value::Kind::Html;
 }
@@ -88,8 +109,9 @@ Result<int> Compare(const Value& a, const Value& b) {
 
 class Exec {
  public:
-  Exec(const Set& set, std::string& out, const Template* page)
-      : set_(set), out_(out), page_(page) {}
+  Exec(const Set& set, std::string& out, const Template* page) : set_(set), out_(out), page_(page) {
+    vars_.reserve(16);
+  }
 
   Error RunTemplate(const Instance& inst, const Val& dot) {
     if (!inst.done || inst.error) return inst.error;
@@ -302,17 +324,9 @@ class Exec {
   Result<Val> Run(const Command& cmd, const Val& dot, const Val* piped, int line) {
     const Operand& head = cmd.args.front();
     if (head.kind == Operand::Kind::Func) {
-      std::array<Val, kMaxArgs> args;
-      std::size_t n = 0;
-      if (cmd.args.size() - 1 + (piped ? 1 : 0) > kMaxArgs)
-        return Fail(At(line, "too many arguments"));
-      for (std::size_t i = 1; i < cmd.args.size(); ++i) {
-        auto a = Eval(cmd.args[i], dot, line);
-        if (!a) return a;
-        args[n++] = std::move(*a);
-      }
-      if (piped) args[n++] = *piped;
-      auto r = Call(head, std::span(args.data(), n), line);
+      ArgList args;
+      if (Error e = Collect(cmd, dot, piped, line, args)) return Fail(e);
+      auto r = Call(head, args.Items(), line);
       if (!r) return r;
       return Chain(std::move(*r), head.fields);
     }
@@ -322,22 +336,27 @@ class Exec {
     const std::string& method = head.fields.back();
     auto recv = Eval(head, dot, line, head.fields.size() - 1);
     if (!recv) return recv;
-    std::array<Val, kMaxArgs> args;
-    std::size_t n = 0;
-    if (cmd.args.size() - 1 + (piped ? 1 : 0) > kMaxArgs)
-      return Fail(At(line, "too many arguments"));
-    for (std::size_t i = 1; i < cmd.args.size(); ++i) {
-      auto a = Eval(cmd.args[i], dot, line);
-      if (!a) return a;
-      args[n++] = std::move(*a);
-    }
-    if (piped) args[n++] = *piped;
-    if (method == "Format" && (*recv)->RecordType() == kDateTimeRecord && n == 1) {
-      auto text = FormatDateTime(recv->get(), args[0]->AsString());
+    ArgList args;
+    if (Error e = Collect(cmd, dot, piped, line, args)) return Fail(e);
+    if (method == "Format" && (*recv)->RecordType() == kDateTimeRecord &&
+        args.Items().size() == 1) {
+      auto text = FormatDateTime(recv->get(), args.Items()[0]->AsString());
       if (!text) return Fail(At(line, text.error().Text()));
       return Val::Own(Value(std::move(*text)));
     }
     return Fail(At(line, "can't call method " + method));
+  }
+
+  // The arguments after the command's first operand, then the piped value.
+  Error Collect(const Command& cmd, const Val& dot, const Val* piped, int line, ArgList& args) {
+    if (cmd.args.size() - 1 + (piped ? 1 : 0) > kMaxArgs) return At(line, "too many arguments");
+    for (std::size_t i = 1; i < cmd.args.size(); ++i) {
+      auto a = Eval(cmd.args[i], dot, line);
+      if (!a) return a.error();
+      args.Push(std::move(*a));
+    }
+    if (piped) args.Push(*piped);
+    return {};
   }
 
   static Val Chain(Val v, std::span<const std::string> fields) {
