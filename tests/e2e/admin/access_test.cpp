@@ -110,6 +110,7 @@ TEST_F(AdminAccess, CrossSitePostsAreRefusedAndSameOriginPostsWork) {
     EXPECT_EQ(Count("tag"), 0u);
   }
   EXPECT_THAT(MailsSoFar(), IsEmpty());
+  EXPECT_EQ(Get("/admin/tag/add", {{"Origin", "http://evil.example"}}).status, 200);
 
   HttpReply sameOrigin = PostForm("/admin/tag/add", {{"tag", "Go"}, {"url", "go"}},
                                   {{"Host", self}, {"Origin", "http://" + self}});

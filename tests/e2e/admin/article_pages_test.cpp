@@ -246,6 +246,15 @@ TEST_F(ArticlePages, AddTakesTagKeysWrittenWithEmptyBrackets) {
   EXPECT_THAT(Column("SELECT tag_id FROM article_tag ORDER BY tag_id"), ElementsAre("3", "5"));
 }
 
+TEST_F(ArticlePages, AddWithADateTheDatabaseCannotReadEndsInTheInternalErrorPage) {
+  HttpReply page = PostForm("/admin/article/add", With(ValidArticle("baddate", "Дата"),
+                                                       {{"publish_time", "05.03.2024"}}));
+
+  ExpectInternalErrorPage(page, 500);
+  EXPECT_EQ(Count("article"), 0u);
+  EXPECT_EQ(Get("/admin").status, 200);
+}
+
 TEST_F(ArticlePages, RefusedFormLeavesTheCacheAndASuccessfulWriteEmptiesIt) {
   AddArticle(1, "kept", "Прежний заголовок");
   ASSERT_THAT(Raw("GET", "/").body, HasSubstr("Прежний заголовок"));
@@ -298,6 +307,19 @@ TEST_F(ArticlePages, EditKeepingItsOwnUrlSavesEveryField) {
   EXPECT_EQ(rows[0], (Row{"seven", "Новое название", "/img/cover.svg", "<p>Текст статьи</p>",
                           std::nullopt, std::nullopt, std::nullopt, "1", "2024-03-05 00:00:00"}));
   EXPECT_THAT(Raw("GET", "/article/seven").body, HasSubstr("Новое название"));
+}
+
+TEST_F(ArticlePages, EditWithoutIsActiveTakesTheArticleOffTheSite) {
+  AddArticle(7, "seven", "Седьмая");
+  ASSERT_EQ(Raw("GET", "/article/seven").status, 200);  // cached
+  Fields form = ValidArticle("seven", "Седьмая");
+  std::erase_if(form, [](const auto& field) { return field.first == "is_active"; });
+
+  ASSERT_EQ(PostForm("/admin/article/edit/7", form).status, 302);
+
+  EXPECT_THAT(Column("SELECT is_active FROM article"), ElementsAre("0"));
+  ExpectNotFoundPage(Raw("GET", "/article/seven"));
+  EXPECT_THAT(Raw("GET", "/").body, Not(HasSubstr("Седьмая")));
 }
 
 TEST_F(ArticlePages, EditRefusesAnotherArticlesUrlAndAnInvalidFormWithoutWriting) {
