@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <climits>
+#include <cstdint>
 #include <new>
 #include <optional>
 #include <span>
@@ -76,12 +76,12 @@ class ArgList {
   std::size_t n_ = 0;
 };
 
-bool SameKindText(const Value& v) {
+bool IsText(const Value& v) {
   return v.kind() == Value::Kind::String || v.kind() == Value::Kind::Html;
 }
 
 bool Equal(const Value& a, const Value& b) {
-  if (SameKindText(a) && SameKindText(b)) return a.AsString() == b.AsString();
+  if (IsText(a) && IsText(b)) return a.AsString() == b.AsString();
   if (a.kind() != b.kind()) return false;
   switch (a.kind()) {
     case Value::Kind::Null:
@@ -100,7 +100,7 @@ Result<int> Compare(const Value& a, const Value& b) {
   if (a.kind() == Value::Kind::Int && b.kind() == Value::Kind::Int) {
     return a.AsInt() < b.AsInt() ? -1 : a.AsInt() > b.AsInt() ? 1 : 0;
   }
-  if (SameKindText(a) && SameKindText(b)) {
+  if (IsText(a) && IsText(b)) {
     int c = a.AsString().compare(b.AsString());
     return c < 0 ? -1 : c > 0 ? 1 : 0;
   }
@@ -109,7 +109,8 @@ Result<int> Compare(const Value& a, const Value& b) {
 
 class Exec {
  public:
-  Exec(const Set& set, std::string& out, const Template* page) : set_(set), out_(out), page_(page) {
+  Exec(const Set& set, std::string& out, const Template* page, const Value& data)
+      : set_(set), out_(out), page_(page), data_(Val::Ref(&data)) {
     vars_.reserve(16);
   }
 
@@ -213,7 +214,7 @@ class Exec {
     }
     const Template* saved = page_;
     page_ = nullptr;  // the page itself has no page to embed
-    Error e = RunTemplate(*page, vars_[base_].value);
+    Error e = RunTemplate(*page, data_);
     page_ = saved;
     return e;
   }
@@ -323,16 +324,14 @@ class Exec {
 
   Result<Val> Run(const Command& cmd, const Val& dot, const Val* piped, int line) {
     const Operand& head = cmd.args.front();
-    if (head.kind == Operand::Kind::Func) {
+    if (head.kind == Operand::Kind::Func && head.fields.empty()) {
       ArgList args;
       if (Error e = Collect(cmd, dot, piped, line, args)) return Fail(e);
-      auto r = Call(head, args.Items(), line);
-      if (!r) return r;
-      return Chain(std::move(*r), head.fields);
+      return Call(head, args.Items(), line);
     }
     if (cmd.args.size() == 1 && !piped) return Eval(head, dot, line);
     if (head.fields.empty()) return Fail(At(line, "can't give an argument to a non-function"));
-    // A method call: `recv.Method arg...`.
+    // A method call: `recv.Method arg...`, where `recv` may be `.a`, `$x.a` or `now`.
     const std::string& method = head.fields.back();
     auto recv = Eval(head, dot, line, head.fields.size() - 1);
     if (!recv) return recv;
@@ -493,6 +492,7 @@ class Exec {
   const Set& set_;
   std::string& out_;
   const Template* page_;
+  const Val data_;  // the render's page data, which the embedded page receives too
   const Instance* inst_ = nullptr;
   std::vector<Var> vars_;
   std::size_t base_ = 0;
@@ -505,7 +505,7 @@ Error Execute(const Set& set, std::string& out, const Template& page, const Temp
               const Value& data) {
   const Instance* inst = layout.Find(Context{});
   if (inst == nullptr) return Error("template: " + layout.tree.name + ": not analysed");
-  Exec exec(set, out, &page);
+  Exec exec(set, out, &page, data);
   return exec.RunTemplate(*inst, Val::Ref(&data));
 }
 

@@ -159,6 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
         Unsafe{
             "ambiguous_url_part", "<a href=\"/x{{ if .a }}?y{{ end }}{{ .v }}\">",
             "template: page:1: an action in a URL whose part (path or query) depends on a branch"},
+        Unsafe{"template_literal_substitution", "<script>var s = `${ {{ .v }} }`;</script>",
+               "template: page:1: ${ inside a JavaScript template literal is not supported"},
         Unsafe{"ambiguous_slash", "<script>{{ if .a }}x{{ else }}({{ end }}/{{ .v }}/</script>",
                "template: page:1: '/' could start a division or a regular expression"}),
     [](const auto& info) { return std::string(info.param.name); });

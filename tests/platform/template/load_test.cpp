@@ -101,6 +101,16 @@ TEST_F(Dir, LayoutAndPageShareTheData) {
             "<title>Блог</title><main><h1>Страница не найдена</h1>[]</main>");
 }
 
+TEST_F(Dir, EmbedInAPartialOfTheLayoutStillGetsThePageData) {
+  Write("_layout.html", "{{ template \"frame\" .sub }}");
+  Write("frame.html", "<div>{{ .label }}: {{ embed }}</div>");
+  Write("p.html", "{{ .title }}");
+  Engine e(root_.string(), ".html");
+  ASSERT_FALSE(e.Load());
+  Value data = Value::Map{{"title", "page"}, {"sub", Value::Map{{"label", "frame"}}}};
+  EXPECT_EQ(Render(e, "p", "_layout", data), "<div>frame: page</div>");
+}
+
 TEST_F(Dir, ExecutionErrorsFailTheRender) {
   Write("_layout.html", "before {{ embed }} after");
   Write("p.html", "{{ fail }}");

@@ -105,7 +105,7 @@ TEST_F(InitEngine, FunctionsReadTheConfigurationAndTheClock) {
   Write("_layout.html", "{{ embed }}");
   Write("f.html",
         "<link href=\"/css/site.css?v={{ version }}\">{{ if ga }}ga{{ end }} {{ now.Year }} "
-        "{{ .t | noescape }} {{ .t }}");
+        "{{ .t | noescape }} {{ .t }} {{ now.Format \"%Y\" }}");
   FakeEnv env;
   std::string printed;
   auto engine = Init(env, printed);
@@ -114,12 +114,12 @@ TEST_F(InitEngine, FunctionsReadTheConfigurationAndTheClock) {
   localtime_r(&t, &local);
   const std::string year = std::to_string(local.tm_year + 1900);
   Value data = Value::Map{{"t", "<b>x</b>"}};
-  EXPECT_EQ(Render(*engine, "f", data),
-            "<link href=\"/css/site.css?v=v1\"> " + year + " <b>x</b> &lt;b&gt;x&lt;/b&gt;");
+  EXPECT_EQ(Render(*engine, "f", data), "<link href=\"/css/site.css?v=v1\"> " + year +
+                                            " <b>x</b> &lt;b&gt;x&lt;/b&gt; " + year);
   env.version = "v 2&";
   env.ga = true;
   EXPECT_EQ(Render(*engine, "f", data), "<link href=\"/css/site.css?v=v%202%26\">ga " + year +
-                                            " <b>x</b> &lt;b&gt;x&lt;/b&gt;");
+                                            " <b>x</b> &lt;b&gt;x&lt;/b&gt; " + year);
 }
 
 TEST_F(InitEngine, LoadErrorIsPrintedAndStartUpGoesOn) {
