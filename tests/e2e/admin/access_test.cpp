@@ -134,6 +134,9 @@ TEST_F(AdminAccess, MetricsAnswerJsonOrAPageAndRefuseHead) {
   for (const char* member : {"cpu", "ram", "total_ram", "load_avg", "conns"}) {
     EXPECT_TRUE(figures["os"][member].is_number()) << "os." << member << " in " << json.body;
   }
+  EXPECT_GT(figures["pid"]["ram"].get<double>(), 0) << json.body;
+  EXPECT_GE(figures["os"]["total_ram"].get<double>(), figures["os"]["ram"].get<double>());
+  EXPECT_GE(figures["os"]["ram"].get<double>(), figures["pid"]["ram"].get<double>());
 
   HttpReply page = Get("/admin/metrics", {{"Accept", "text/html,application/json"}});
   EXPECT_EQ(page.status, 200);
