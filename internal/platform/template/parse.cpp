@@ -57,7 +57,7 @@ class Parser {
     tree.name = std::string(name_);
     auto end = ParseList(tree.nodes);
     if (!end) return Fail(end.error());
-    if (*end) return Fail(ErrorAt(end_line_, "unexpected {{" + Describe(**end) + "}}"));
+    if (*end) return Fail(ErrorAt((*end)->line, "unexpected {{" + Describe(**end) + "}}"));
     tree.slots = slots_;
     return tree;
   }
@@ -101,11 +101,12 @@ class Parser {
         return false;
       }
       std::size_t p = open + 2;
+      text.append(chunk);
       if (p + 1 < src_.size() && src_[p] == '-' && IsSpace(src_[p + 1])) {
-        chunk = TrimRight(chunk);
+        // Trims the text gathered so far, which may span comments.
+        text.resize(TrimRight(text).size());
         p += 2;
       }
-      text.append(chunk);
       action.line = LineAt(open);
       auto comment = SkipComment(p);
       if (!comment) return Fail(comment.error());
@@ -298,7 +299,6 @@ class Parser {
       const Token& head = action.tokens.front();
       if (head.kind == Tok::Ident && head.fields.empty() &&
           (head.text == "end" || head.text == "else")) {
-        end_line_ = action.line;
         return Terminator{std::move(action)};
       }
       auto node = ParseAction(std::move(action));
@@ -537,7 +537,6 @@ class Parser {
   std::size_t pos_ = 0;
   std::size_t counted_ = 0;
   int line_ = 1;
-  int end_line_ = 0;
   bool trim_next_ = false;
   int slots_ = 0;
 };

@@ -100,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
              "2026 05.03.2026 07:00 3"},
         Case{"trim", "a  {{- .count -}}  b\n{{- /* note */ -}}\nc", "a3bc"},
         Case{"comment", "a{{/* {{ .title }} */}}b", "ab"},
+        Case{"trim_across_comment", "a {{/* x */}} {{- .count }}", "a3"},
         Case{"no_trim_without_space", "{{ -1 }}", "-1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
