@@ -195,23 +195,38 @@ TEST_F(ArticlePages, AddLinksThePostedTagsAndStoresFilledTextsAsPosted) {
               ElementsAre("tagged-3", "tagged-5"));
 }
 
-TEST_F(ArticlePages, AddWithATagIdThatIsNoNumberEndsInTheInternalErrorPageAndWritesNothing) {
+TEST_F(ArticlePages, ATagIdThatIsNoNumberEndsInTheInternalErrorPageAndWritesNothing) {
   AddTag(3, "sql", "SQL");
-  for (std::string bad : {"abc", ""}) {
-    SCOPED_TRACE("tag value \"" + bad + "\"");
+  AddArticle(7, "seven", "Седьмая");
+  const std::string snapshot = "SELECT CONCAT_WS('|', id, url, title) FROM article";
+  const std::vector<std::string> before = Column(snapshot);
+  struct Case {
+    std::string path;
+    std::string title;  // empty: a form that also fails validation
+    std::string bad;
+  };
+  const std::vector<Case> cases = {
+      {"/admin/article/add", "Годная", "abc"},
+      {"/admin/article/add", "Годная", ""},
+      {"/admin/article/add", "Годная", "99999999999999999999"},
+      {"/admin/article/add", "", "3a"},
+      {"/admin/article/edit/7", "Правка", "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " with tag value \"" + c.bad + "\"");
     const std::size_t mailsBefore = MailsSoFar().size();
-    HttpReply page = PostForm("/admin/article/add",
-                              With(ValidArticle("valid", "Годная"), {{"tag", "3"}, {"tag", bad}}));
+    HttpReply page =
+        PostForm(c.path, With(ValidArticle("valid", c.title), {{"tag", "3"}, {"tag", c.bad}}));
 
     ExpectInternalErrorPage(page, 500);
-    EXPECT_EQ(Count("article"), 0u);
+    EXPECT_EQ(Column(snapshot), before);
     EXPECT_EQ(Count("article_tag"), 0u);
     auto mails = WaitForMails(mailsBefore + 1);
     ASSERT_EQ(mails.size(), mailsBefore + 1);
     const std::string text = FailureMailText(mails.back());
     EXPECT_THAT(text, StartsWith("Код: 500\r\nТекст: "));
-    if (!bad.empty()) {
-      EXPECT_THAT(text, HasSubstr(bad));
+    if (!c.bad.empty()) {
+      EXPECT_THAT(text, HasSubstr(c.bad));
     }
   }
 }
