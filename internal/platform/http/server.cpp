@@ -13,7 +13,7 @@
 
 #include "internal/platform/http/app.hpp"
 #include "internal/platform/http/http_date.hpp"
-#include "internal/platform/http/worker_pool.hpp"
+#include "internal/platform/http/loop_threads.hpp"
 
 namespace platform::http {
 
@@ -125,8 +125,7 @@ struct Server::Impl {
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard;
   tcp::acceptor acceptor;
   std::optional<asio::steady_timer> acceptRetry;
-  std::optional<WorkerPool> pool;
-  std::vector<std::thread> threads;
+  std::optional<LoopThreads> threads;
   int port = 0;
 
   std::mutex stateMutex;
@@ -212,10 +211,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (parser_->is_header_done()) partial = ToRequest(parser_->get());
     close_ = true;
     headRequest_ = partial.method == "HEAD";
-    Run([self = shared_from_this(), partial = std::move(partial),
-         error = platform::Error::Status(*status, std::move(text))] {
-      return self->server_.app.ServeUnreadable(partial, error);
-    });
+    platform::Error error = platform::Error::Status(*status, std::move(text));
+    Run([&] { return server_.app.ServeUnreadable(partial, error); });
   }
 
   void Dispatch() {
@@ -226,22 +223,21 @@ class Connection : public std::enable_shared_from_this<Connection> {
     close_ = !msg.keep_alive();
     keepAliveHeader_ = msg.version() < 11 && !close_;
     headRequest_ = req.method == "HEAD";
-    Run([self = shared_from_this(), req = std::move(req)] { return self->server_.app.Serve(req); });
+    Run([&] { return server_.app.Serve(req); });
   }
 
-  // Builds the response on a worker (handlers may block), with the first piece of a file
-  // body, then sends it from the connection's strand.
+  // Builds the response (handlers may block, which the loop makes up for) with the first
+  // piece of a file body, then sends it.
   template <class Build>
   void Run(Build build) {
-    server_.pool->Submit([self = shared_from_this(), build = std::move(build)]() mutable {
-      Response res = build();
-      std::string chunk;
-      if (self->SendsBody(res) && res.File()) self->ReadChunk(res, chunk);
-      asio::post(self->socket_.get_executor(),
-                 [self, res = std::move(res), chunk = std::move(chunk)]() mutable {
-                   self->Send(std::move(res), std::move(chunk));
-                 });
-    });
+    Response res;
+    std::string chunk;
+    {
+      LoopThreads::Busy busy(*server_.threads);
+      res = build();
+      if (SendsBody(res) && res.File()) ReadChunk(res, chunk);
+    }
+    Send(std::move(res), std::move(chunk));
   }
 
   bool SendsBody(const Response& res) const { return !headRequest_ && HasBody(res.Status()); }
@@ -289,20 +285,17 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void SendNextChunk() {
-    server_.pool->Submit([self = shared_from_this()] {
-      std::string chunk;
-      self->ReadChunk(self->response_, chunk);
-      asio::post(self->socket_.get_executor(), [self, chunk = std::move(chunk)]() mutable {
-        if (chunk.empty()) return self->Drop();
-        self->chunk_ = std::move(chunk);
-        self->fileOffset_ += self->chunk_.size();
-        asio::async_write(self->socket_, asio::buffer(self->chunk_),
-                          [self](beast::error_code ec, std::size_t) {
-                            if (ec) return self->Drop();
-                            self->AfterWrite();
-                          });
-      });
-    });
+    {
+      LoopThreads::Busy busy(*server_.threads);
+      ReadChunk(response_, chunk_);
+    }
+    if (chunk_.empty()) return Drop();
+    fileOffset_ += chunk_.size();
+    asio::async_write(socket_, asio::buffer(chunk_),
+                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                        if (ec) return self->Drop();
+                        self->AfterWrite();
+                      });
   }
 
   void Linger() {
@@ -421,13 +414,11 @@ Result<std::unique_ptr<Server>> Server::Start(const App& app, std::string_view a
   if (impl->acceptor.bind(*endpoint, ec)) return failed();
   if (impl->acceptor.listen(asio::socket_base::max_listen_connections, ec)) return failed();
   impl->port = impl->acceptor.local_endpoint().port();
-  impl->pool.emplace(options.maxWorkers);
   impl->guard.emplace(impl->io.get_executor());
   impl->Accept();
   unsigned threads = options.ioThreads ? options.ioThreads : std::thread::hardware_concurrency();
-  for (unsigned i = 0; i < std::max(threads, 1u); ++i) {
-    impl->threads.emplace_back([io = &impl->io] { io->run(); });
-  }
+  threads = std::max(threads, 1u);
+  impl->threads.emplace(impl->io, threads, threads + options.maxWorkers);
   return std::make_unique<Server>(std::move(impl));
 }
 
@@ -446,11 +437,10 @@ void Server::Stop() {
   }
   impl_->guard.reset();
   impl_->io.stop();
-  for (auto& t : impl_->threads) t.join();
+  // Waits for handlers still running; what they send afterwards is dropped with the loop.
+  impl_->threads.reset();
   beast::error_code ignored;
   impl_->acceptor.close(ignored);
-  // Workers still running post their answers into the stopped loop, where they are dropped.
-  impl_->pool.reset();
   impl_->stoppedChanged.notify_all();
 }
 

@@ -15,7 +15,8 @@ struct ServerOptions {
   std::size_t maxConnections = 262'144;
   // Threads doing socket work; 0 means one per core.
   unsigned ioThreads = 0;
-  // Upper bound of the worker pool that runs handlers.
+  // Threads added beside the socket threads while handlers are busy; past this many, a busy
+  // handler holds one of the socket threads.
   unsigned maxWorkers = 4096;
 };
 
