@@ -322,6 +322,8 @@ TEST_F(ArticlePages, EditKeepingItsOwnUrlSavesEveryField) {
   EXPECT_EQ(rows[0], (Row{"seven", "Новое название", "/img/cover.svg", "<p>Текст статьи</p>",
                           std::nullopt, std::nullopt, std::nullopt, "1", "2024-03-05 00:00:00"}));
   EXPECT_THAT(Raw("GET", "/article/seven").body, HasSubstr("Новое название"));
+  // Saving again changes no row, which is no failure.
+  EXPECT_EQ(PostForm("/admin/article/edit/7", ValidArticle("seven", "Новое название")).status, 302);
 }
 
 TEST_F(ArticlePages, EditWithoutIsActiveTakesTheArticleOffTheSite) {

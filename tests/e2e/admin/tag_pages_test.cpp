@@ -94,6 +94,8 @@ TEST_F(TagPages, EditKeepingItsOwnUrlSavesAndEmptiesTheCache) {
   ExpectRedirectToTheList(PostForm("/admin/tag/edit/1", {{"tag", "Язык Go"}, {"url", "go"}}));
   EXPECT_THAT(Tags(*this), ElementsAre("1 go Язык Go"));
   EXPECT_THAT(Raw("GET", "/tag/go").body, HasSubstr("Язык Go"));
+  // Saving again changes no row, which is no failure.
+  ExpectRedirectToTheList(PostForm("/admin/tag/edit/1", {{"tag", "Язык Go"}, {"url", "go"}}));
 }
 
 TEST_F(TagPages, EditRefusesAnotherTagsUrlAndAnEmptyName) {
