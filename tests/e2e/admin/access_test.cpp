@@ -55,6 +55,26 @@ TEST_F(AdminAccess, MissingOrWrongCredentialsGetTheChallengeAndReachNothing) {
   EXPECT_THAT(MailsSoFar(), IsEmpty());
 }
 
+// A browser first posts without the login, gets the challenge and repeats the post with it on
+// the same connection.
+TEST_F(AdminAccess, AChallengedPostLeavesTheConnectionReadyForTheRetry) {
+  auto client = test_support::HttpClient::Connect(Port());
+  ASSERT_NE(client, nullptr);
+  const Headers form = {{"Content-Type", "application/x-www-form-urlencoded"}};
+  const std::string body = EncodeForm({{"tag", "Go"}, {"url", "go"}});
+
+  auto challenged = client->Request("POST", "/admin/tag/add", form, body);
+  ASSERT_TRUE(challenged) << client->LastError();
+  ExpectChallenge(*challenged);
+
+  Headers withLogin = form;
+  withLogin.emplace_back("Authorization", BasicCredentials(kUser, kPassword));
+  auto done = client->Request("POST", "/admin/tag/add", withLogin, body);
+  ASSERT_TRUE(done) << client->LastError();
+  EXPECT_EQ(done->status, 302);
+  EXPECT_EQ(Column("SELECT url FROM tag"), std::vector<std::string>{"go"});
+}
+
 TEST_F(AdminAccess, TheSchemeNameMayBeWrittenInAnyLetterCase) {
   const std::string encoded = BasicCredentials(kUser, kPassword).substr(6);
   for (std::string scheme : {"Basic ", "basic ", "BASIC "}) {
