@@ -137,8 +137,15 @@ TEST_F(Dir, ConcurrentRendersKeepTheirOwnPageAndData) {
   ASSERT_FALSE(e.Load());
   auto dataFor = [](int t) {
     Value::List items;
-    for (int i = 0; i < 3; ++i) items.push_back(Value("<" + std::to_string(t * 10 + i) + ">"));
-    return Value(Value::Map{{"title", "t" + std::to_string(t)}, {"items", Value(items)}});
+    for (int i = 0; i < 3; ++i) {
+      std::string item = "<";
+      item += std::to_string(t * 10 + i);
+      item += '>';
+      items.push_back(Value(item));
+    }
+    std::string title = "t";
+    title += std::to_string(t);
+    return Value(Value::Map{{"title", title}, {"items", Value(items)}});
   };
   auto expected = [](int t) {
     std::string want = "<h1>t" + std::to_string(t) + "</h1>";
