@@ -165,6 +165,7 @@ TEST_F(AdminAccess, MetricsAnswerJsonOrAPageAndRefuseHead) {
 
   HttpReply head = Authed("HEAD", "/admin/metrics");
   EXPECT_EQ(head.status, 405);
+  EXPECT_EQ(head.Header("Content-Type"), "text/html; charset=utf-8");
   EXPECT_EQ(head.body, "");
   auto mails = WaitForMails(1);
   ASSERT_EQ(mails.size(), 1u);

@@ -81,6 +81,18 @@ TEST_F(ArticlePages, ListShowsEveryArticleNewestFirst) {
   EXPECT_EQ(Get("/admin/").status, 200);
 }
 
+TEST_F(ArticlePages, AStoredDateThatDoesNotParseEndsTheListAndTheEditPage) {
+  AddArticle(7, "seven", "Седьмая");
+  Exec("SET SESSION sql_mode = ''; UPDATE article SET publish_time = '0000-00-00 00:00:00'");
+
+  ExpectInternalErrorPage(Get("/admin"), 500);
+  ExpectInternalErrorPage(Get("/admin/article/edit/7"), 500);
+  auto mails = WaitForMails(2);
+  ASSERT_EQ(mails.size(), 2u);
+  EXPECT_THAT(FailureMailText(mails[0]), StartsWith("Код: 500\r\nТекст: "));
+  EXPECT_NE(FailureMailText(mails[0]), "Код: 500\r\nТекст: \r\n");
+}
+
 TEST_F(ArticlePages, AddWithEveryFieldEmptyShowsTheRequiredMessagesAndWritesNothing) {
   for (const Fields& empty : {kEmptyArticle, Fields{}}) {
     SCOPED_TRACE(empty.empty() ? "empty body" : "empty values");
