@@ -52,15 +52,24 @@ export function createDatabase() {
   };
 }
 
-export async function freePort() {
-  const server = net.createServer();
-  await new Promise((resolve, reject) => {
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', resolve);
+function listensOnce(port) {
+  return new Promise((resolve) => {
+    const probe = net.createServer();
+    probe.once('error', () => resolve(false));
+    probe.listen(port, '127.0.0.1', () => probe.close(() => resolve(true)));
   });
-  const { port } = server.address();
-  await new Promise((resolve) => server.close(resolve));
-  return port;
+}
+
+// A free port below the kernel's ephemeral range: inside it, a port that nothing listens on may
+// be the local end of an outgoing connection by the time the server binds it.
+export async function freePort() {
+  const [ephemeral] = fs.readFileSync('/proc/sys/net/ipv4/ip_local_port_range', 'utf8').trim().split(/\s+/).map(Number);
+  const span = ephemeral > 21_000 ? ephemeral - 20_000 : 10_000;
+  for (let attempt = 0; attempt < 200; attempt++) {
+    const port = 20_000 + Math.floor(Math.random() * span);
+    if (await listensOnce(port)) return port;
+  }
+  throw new Error('no free port found');
 }
 
 function accepts(port) {
