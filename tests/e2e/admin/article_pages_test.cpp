@@ -282,6 +282,26 @@ TEST_F(ArticlePages, AddWithADateTheDatabaseCannotReadEndsInTheInternalErrorPage
   EXPECT_EQ(Get("/admin").status, 200);
 }
 
+TEST_F(ArticlePages, AddStoresALongTextWhole) {
+  // About 1 MiB of two-byte letters, lines and markup: a long article, well under the body limit.
+  std::string text;
+  for (int i = 0; i < 20000; ++i)
+    text += "<p>Строка " + std::to_string(i) + " длинной статьи</p>\n";
+  ASSERT_GT(text.size(), 1'000'000u);
+
+  ASSERT_EQ(
+      PostForm("/admin/article/add", With(ValidArticle("long-read", "Лонгрид"), {{"text", text}}))
+          .status,
+      302);
+
+  const std::vector<std::string> stored = Column("SELECT text FROM article");
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_TRUE(stored[0] == text) << "stored " << stored[0].size() << " of " << text.size()
+                                 << " bytes";
+  const std::string page = Raw("GET", "/article/long-read").body;
+  EXPECT_NE(page.find("<p>Строка 19999 длинной статьи</p>"), std::string::npos);
+}
+
 TEST_F(ArticlePages, RefusedFormLeavesTheCacheAndASuccessfulWriteEmptiesIt) {
   AddArticle(1, "kept", "Прежний заголовок");
   ASSERT_THAT(Raw("GET", "/").body, HasSubstr("Прежний заголовок"));
@@ -304,10 +324,13 @@ TEST_F(ArticlePages, EditShowsTheStoredArticleWithItsDayAndChosenTags) {
   AddArticle(7, "seven", "Седьмая", "2024-01-10 08:30:00");
   Link(7, 1);
   Link(7, 3);
+  Exec("UPDATE article SET text = '<p>a</p></textarea><script>alert(1)</script>' WHERE id = 7");
 
   HttpReply page = Get("/admin/article/edit/7");
 
   ASSERT_EQ(page.status, 200);
+  EXPECT_THAT(page.body, HasSubstr("&lt;p&gt;a&lt;/p&gt;"));
+  EXPECT_THAT(page.body, Not(HasSubstr("<script>alert(1)")));
   EXPECT_THAT(page.body, HasSubstr("Редактирование статьи"));
   EXPECT_EQ(InputValue(page.body, "title"), "Седьмая");
   EXPECT_EQ(InputValue(page.body, "url"), "seven");

@@ -36,6 +36,13 @@ TEST_F(TagPages, ListShowsEveryTag) {
   EXPECT_THAT(list.body, HasSubstr("Golang"));
   EXPECT_THAT(list.body, HasSubstr("Базы данных"));
   EXPECT_THAT(list.body, HasSubstr("/admin/tag/edit/2"));
+
+  AddTag(3, "x", "<i>Курсив</i>");
+  for (std::string_view path : {"/admin/tag", "/admin/tag/edit/3", "/admin/tag/delete/3"}) {
+    HttpReply page = Get(path);
+    EXPECT_THAT(page.body, HasSubstr("&lt;i&gt;Курсив&lt;/i&gt;")) << path;
+    EXPECT_THAT(page.body, Not(HasSubstr("<i>Курсив"))) << path;
+  }
 }
 
 TEST_F(TagPages, AddWithBothFieldsEmptyShowsTheMessagesAndLeavesDataAndCache) {
