@@ -119,11 +119,6 @@ LoopThreads::~LoopThreads() {
   state_->ended.wait(lock, [&] { return state_->threads == 0 && !state_->watching; });
 }
 
-unsigned LoopThreads::Threads() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->threads;
-}
-
 LoopThreads::Busy::Busy(LoopThreads& threads) : threads_(threads) {
   if (tSlot >= 0) threads_.state_->busySince[tSlot].since.store(Now(), std::memory_order_relaxed);
 }

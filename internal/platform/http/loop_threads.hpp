@@ -37,9 +37,6 @@ class LoopThreads {
     LoopThreads& threads_;
   };
 
-  // Threads in the loop now, busy or not.
-  unsigned Threads() const;
-
   struct State;
 
  private:

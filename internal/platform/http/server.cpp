@@ -135,8 +135,9 @@ struct Server::Impl {
 
 namespace {
 
-// One client connection. Its handlers run on a strand of its own, and at most one read or
-// write is in flight at a time, so the requests of a connection are answered in order.
+// One client connection. Its completions run on a strand of its own, and at most one read or
+// write is in flight at a time, so the requests of a connection are answered in order; its
+// handlers run right in the completion that read the request.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(Server::Impl& server, tcp::socket socket, bool counted)
