@@ -57,7 +57,10 @@ wait_http() {
 
 db_start() {
   local port=${1:-$("$src/scripts/free-port")}
-  eval "$("$src/scripts/mariadb" start "$db_dir" "$port" 2>/dev/null)"
+  local settings
+  settings=$("$src/scripts/mariadb" start "$db_dir" "$port" 2>"$work/mariadb-start.log") ||
+    { cat "$work/mariadb-start.log" >&2; exit 1; }
+  eval "$settings"
   db_pid=$(cat "$db_dir/mysqld.pid")
 }
 
