@@ -55,6 +55,21 @@ TEST_F(AdminAccess, MissingOrWrongCredentialsGetTheChallengeAndReachNothing) {
   EXPECT_THAT(MailsSoFar(), IsEmpty());
 }
 
+TEST_F(AdminAccess, NoSpellingOfAnAdminPathSkipsTheLogin) {
+  for (std::string_view path :
+       {"/ADMIN", "/Admin/Tag/Add", "/admin/TAG/add", "/admin/tag/add/", "/admin/tag/add//",
+        "/admin/tag/add?next=/", "//admin/tag/add", "/./admin/tag/add", "/admin/./tag/add",
+        "/%61dmin/tag/add", "/admin%2Ftag%2Fadd"}) {
+    SCOPED_TRACE(path);
+    HttpReply reply =
+        Raw("POST", path, {{"Content-Type", "application/x-www-form-urlencoded"}}, "tag=Go&url=go");
+    EXPECT_TRUE(reply.status == 401 || reply.status == 404) << reply.status;
+  }
+  EXPECT_EQ(Count("tag"), 0u);
+  ExpectChallenge(Raw("GET", "/ADMIN/TAG"));
+  EXPECT_EQ(Get("/ADMIN/TAG").status, 200);
+}
+
 // A browser first posts without the login, gets the challenge and repeats the post with it on
 // the same connection.
 TEST_F(AdminAccess, AChallengedPostLeavesTheConnectionReadyForTheRetry) {

@@ -262,12 +262,13 @@ TEST_F(ArticlePages, AddWhoseLinkInsertFailsKeepsTheArticleWithoutLinksAndTheCac
   EXPECT_THAT(FailureMailText(mails[0]), StartsWith("Код: 500\r\nТекст: "));
 }
 
+// As some form libraries write them, with the content type in capitals and a charset.
 TEST_F(ArticlePages, AddTakesTagKeysWrittenWithEmptyBrackets) {
   for (int id : {3, 5}) AddTag(id, "t" + std::to_string(id), "Тег " + std::to_string(id));
 
-  HttpReply done =
-      Authed("POST", "/admin/article/add", {{"Content-Type", "application/x-www-form-urlencoded"}},
-             EncodeForm(ValidArticle("brackets", "Скобки")) + "&tag[]=3&tag%5B%5D=5");
+  HttpReply done = Authed("POST", "/admin/article/add",
+                          {{"Content-Type", "Application/X-WWW-Form-Urlencoded; charset=UTF-8"}},
+                          EncodeForm(ValidArticle("brackets", "Скобки")) + "&tag[]=3&tag%5B%5D=5");
 
   ASSERT_EQ(done.status, 302) << done.body;
   EXPECT_THAT(Column("SELECT tag_id FROM article_tag ORDER BY tag_id"), ElementsAre("3", "5"));
