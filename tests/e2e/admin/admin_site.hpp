@@ -52,8 +52,8 @@ class AdminSite : public ::testing::Test {
  public:
   void SetUp() override { Open({}); }
 
-  // Opens the database and the mail peer and starts the server; tests that need another
-  // configuration call it again from their own SetUp.
+  // Opens a fresh database and mail peer and starts the server with them; fixtures that need
+  // another configuration override SetUp and call it with their options.
   void Open(const SiteOptions& options);
 
   // A request as a browser of the administrator sends it (with the login).
