@@ -6,11 +6,13 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -235,16 +237,22 @@ sockaddr_in Loopback(int port) {
 }  // namespace
 
 int FreePort() {
-  Socket s;
-  sockaddr_in addr = Loopback(0);
-  if (bind(s.fd(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ThrowErrno("bind 127.0.0.1:0", errno);
+  // Below the kernel's range for outgoing connections: a port in that range can become the
+  // local end of some connection before the server binds it.
+  int ephemeralLow = 32768;
+  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> ephemeralLow;
+  const int low = 10000;
+  const int high = std::max(low + 1000, ephemeralLow - 1);
+  std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(getpid()));
+  std::uniform_int_distribution<int> pick(low, high);
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    const int port = pick(random);
+    Socket s;
+    sockaddr_in addr = Loopback(port);
+    addr.sin_addr.s_addr = htonl(INADDR_ANY);  // the server listens on every interface
+    if (bind(s.fd(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return port;
   }
-  socklen_t len = sizeof addr;
-  if (getsockname(s.fd(), reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    ThrowErrno("getsockname", errno);
-  }
-  return ntohs(addr.sin_port);
+  throw std::runtime_error("no free port below " + std::to_string(high));
 }
 
 bool Listening(int port) {
