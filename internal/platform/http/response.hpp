@@ -13,9 +13,10 @@ namespace platform::http {
 inline constexpr std::string_view kTextPlain = "text/plain; charset=utf-8";
 inline constexpr std::string_view kTextHtml = "text/html; charset=utf-8";
 
-// The response a request builds. The body is either text or an open file, never both. The
-// server adds Date, Content-Length and Connection when it sends it, and the plain-text
-// Content-Type for a body that has none.
+// The response a request builds. The body is either text or an open file, never both. When
+// sending it the server sets Date, Content-Length and Connection itself, adds the plain-text
+// Content-Type to a body that has none, and leaves out any Server field and any field whose
+// name or value holds CR, LF or NUL (which would let a value forge further header lines).
 class Response {
  public:
   int Status() const { return status_; }

@@ -117,6 +117,17 @@ TEST(Server, PipelinedRequestsAreAnsweredInOrderOnOneConnection) {
   EXPECT_TRUE(rec.Get().empty());
 }
 
+TEST(Server, RawUtf8InThePathAndInHeadersIsAccepted) {
+  Recorded rec;
+  Served s(TestApp(&rec));
+  auto c = s.Connect();
+  auto r = c->Request("GET", "/echo/Привет", {{"Referer", "http://x/статья"}});
+  ASSERT_TRUE(r) << c->LastError();
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->body, "Привет");
+  EXPECT_TRUE(rec.Get().empty());
+}
+
 TEST(Server, InvalidMethodIsRefusedAndTheConnectionLivesOn) {
   Recorded rec;
   Served s(TestApp(&rec));
