@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # the variables set here are read by the sourcing scripts
 # Shared by the load benchmark scripts (sourced, not run): a private MariaDB filled with the
 # benchmark content, the Release server started from a tree laid out as it is deployed, an nginx
 # baseline, wrk runs and the figures read from /proc. Everything lives in one temp dir, listens on
@@ -33,7 +34,7 @@ site_stop() {
   for ((i = ${#started[@]} - 1; i >= 0; i--)); do
     wait "${started[i]}" 2>/dev/null || true
   done
-  [ -d "$db_dir" ] && "$src/scripts/mariadb" stop "$db_dir" >/dev/null 2>&1 || true
+  if [ -d "$db_dir" ]; then "$src/scripts/mariadb" stop "$db_dir" >/dev/null 2>&1 || true; fi
   rm -rf "$work"
 }
 trap site_stop EXIT
@@ -44,24 +45,35 @@ forget_pid() {
   started=("${keep[@]}")
 }
 
-# Succeeds once something answers HTTP on the port (bounded: about 10 s).
+# Succeeds once the process PID answers HTTP on PORT; fails when it dies first or after about
+# 10 s. Ports come from scripts/free-port, so another program may take one before we bind it:
+# the callers then try again on another.
 wait_http() {
-  local _
+  local pid=$1 port=$2 _
   for _ in $(seq 1 200); do
-    curl -s -o /dev/null "http://127.0.0.1:$1/robots.txt" && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
+    curl -s -o /dev/null "http://127.0.0.1:$port/robots.txt" && kill -0 "$pid" 2>/dev/null && return 0
     sleep 0.05
   done
-  echo "bench: nothing answers on 127.0.0.1:$1" >&2
   return 1
 }
 
+attempts=5
+
+# Starts the database on port $1, or on a free one.
 db_start() {
-  local port=${1:-$("$src/scripts/free-port")}
-  local settings
-  settings=$("$src/scripts/mariadb" start "$db_dir" "$port" 2>"$work/mariadb-start.log") ||
-    { cat "$work/mariadb-start.log" >&2; exit 1; }
-  eval "$settings"
-  db_pid=$(cat "$db_dir/mysqld.pid")
+  local settings port _
+  for _ in $(seq 1 $attempts); do
+    port=${1:-$("$src/scripts/free-port")}
+    if settings=$("$src/scripts/mariadb" start "$db_dir" "$port" 2>"$work/mariadb-start.log"); then
+      eval "$settings"
+      db_pid=$(cat "$db_dir/mysqld.pid")
+      return 0
+    fi
+    sleep 0.5
+  done
+  cat "$work/mariadb-start.log" >&2
+  exit 1
 }
 
 db_stop() {
@@ -90,11 +102,12 @@ app_start() {
   mkdir -p "$site/cmd/app" "$site/internal" "$site/config"
   ln -sfn "$src/internal/templates" "$site/internal/templates"
   ln -sfn "$src/web" "$site/web"
-  app_port=$("$src/scripts/free-port")
-  local password
+  local password _
   password=$(openssl rand -hex 12)
   admin_auth="Basic $(printf 'bench:%s' "$password" | base64 -w0)"
-  (umask 077 && cat >"$site/config/.env" <<CONF
+  for _ in $(seq 1 $attempts); do
+    app_port=$("$src/scripts/free-port")
+    (umask 077 && cat >"$site/config/.env" <<CONF
 APP_PORT=$app_port
 DB_HOST=$BLOG_DB_HOST
 DB_PORT=$BLOG_DB_PORT
@@ -111,23 +124,31 @@ SMTP_PASSWORD=
 STATIC_VERSION=1
 GA_ENABLED=false
 CONF
-  )
-  (cd "$site/cmd/app" && eval "$pre" && exec "$bin/bin/app" -config ../../config/.env) \
-    >"$work/app.log" 2>&1 &
-  app_pid=$!
-  started+=("$app_pid")
-  wait_http "$app_port" || { tail -n 20 "$work/app.log" >&2; exit 1; }
+    )
+    (cd "$site/cmd/app" && eval "$pre" && exec "$bin/bin/app" -config ../../config/.env) \
+      >"$work/app.log" 2>&1 &
+    app_pid=$!
+    started+=("$app_pid")
+    wait_http "$app_pid" "$app_port" && return 0
+    kill "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+    forget_pid "$app_pid"
+  done
+  echo "bench: the server did not start:" >&2
+  tail -n 20 "$work/app.log" >&2
+  exit 1
 }
 
 # Serves the files under $1 on a free port (printed), as the current user, all temp paths inside
 # the work dir; keep-alive without a request cap, like the server under test.
 nginx_port=''
 nginx_start() {
-  local root=$1 dir=$work/nginx user_line=''
-  nginx_port=$("$src/scripts/free-port")
+  local root=$1 dir=$work/nginx user_line='' pid _
   mkdir -p "$dir/tmp"
   [ "$(id -u)" -eq 0 ] && user_line="user $(id -un);"
-  cat >"$dir/nginx.conf" <<CONF
+  for _ in $(seq 1 $attempts); do
+    nginx_port=$("$src/scripts/free-port")
+    cat >"$dir/nginx.conf" <<CONF
 $user_line
 daemon off;
 worker_processes auto;
@@ -152,10 +173,16 @@ http {
   }
 }
 CONF
-  nginx -p "$dir" -c "$dir/nginx.conf" -e "$dir/error.log" &
-  local pid=$!
-  started+=("$pid")
-  wait_http "$nginx_port" || { cat "$dir/error.log" >&2; exit 1; }
+    nginx -p "$dir" -c "$dir/nginx.conf" -e "$dir/error.log" &
+    pid=$!
+    started+=("$pid")
+    wait_http "$pid" "$nginx_port" && return 0
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    forget_pid "$pid"
+  done
+  cat "$dir/error.log" >&2
+  exit 1
 }
 
 # wrk with the common settings; the output is kept in $work/wrk-<name>.txt.
