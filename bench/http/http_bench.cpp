@@ -101,10 +101,10 @@ bool WaitListening(int port) {
 // Requests per second that wrk reports; 0 when it reports none.
 double Wrk(const Options& o, int port, const std::string& path, const fs::path& dir) {
   fs::path out = dir / "wrk.out";
-  pid_t pid = Spawn(
-      {"/usr/bin/wrk", "-t" + std::to_string(o.threads), "-c" + std::to_string(o.connections),
-       "-d" + std::to_string(o.duration) + "s", "http://127.0.0.1:" + std::to_string(port) + path},
-      out.string());
+  pid_t pid = Spawn({"/usr/bin/wrk", "--latency", "-t" + std::to_string(o.threads),
+                     "-c" + std::to_string(o.connections), "-d" + std::to_string(o.duration) + "s",
+                     "http://127.0.0.1:" + std::to_string(port) + path},
+                    out.string());
   int status = 0;
   ::waitpid(pid, &status, 0);
   std::ifstream in(out);

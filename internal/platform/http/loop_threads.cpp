@@ -7,7 +7,6 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 namespace platform::http {
 
@@ -25,45 +24,61 @@ thread_local int tSlot = -1;
 }  // namespace
 
 struct LoopThreads::State {
-  State(boost::asio::io_context& i, unsigned r, unsigned m, std::chrono::milliseconds idle)
-      : io(i), reserve(r), maxThreads(m), idleTimeout(idle), busySince(m) {}
+  State(std::vector<boost::asio::io_context*> l, unsigned m, std::chrono::milliseconds idle)
+      : loops(std::move(l)),
+        maxThreads(static_cast<unsigned>(loops.size()) + m),
+        idleTimeout(idle),
+        slots(maxThreads),
+        threads(loops.size()),
+        stuck(loops.size()) {}
 
-  boost::asio::io_context& io;
-  const unsigned reserve;
+  const std::vector<boost::asio::io_context*> loops;
   const unsigned maxThreads;
   const std::chrono::milliseconds idleTimeout;
-  // Per slot: when its thread entered the handler it is in, 0 when it is in none. Written by
-  // the slot's thread on every request, read by the watcher.
+
   struct alignas(64) Slot {  // a cache line each: every thread writes its own on each request
-    std::atomic<std::int64_t> since{0};
+    // When its thread entered the handler it is in; 0 when in none.
+    std::atomic<std::int64_t> busySince{0};
+    std::size_t loop = 0;  // guarded by the mutex
   };
-  std::vector<Slot> busySince;
+  std::vector<Slot> slots;
 
   std::mutex mutex;
   std::condition_variable ended;
-  unsigned threads = 0;
+  std::vector<unsigned> threads;  // per loop
+  std::vector<unsigned> stuck;    // per loop, as last counted by the watcher
+  unsigned total = 0;
   bool watching = false;
-  unsigned stuck = 0;  // as last counted by the watcher
   std::vector<int> freeSlots;
   int nextSlot = 0;
 
   // With the lock held.
-  void Spawn(const std::shared_ptr<State>& self, bool permanent) {
-    int slot = freeSlots.empty() ? nextSlot++ : freeSlots.back();
-    if (!freeSlots.empty()) freeSlots.pop_back();
-    ++threads;
+  void Spawn(const std::shared_ptr<State>& self, std::size_t loop, bool permanent) {
+    int slot = nextSlot;
+    if (freeSlots.empty()) {
+      ++nextSlot;
+    } else {
+      slot = freeSlots.back();
+      freeSlots.pop_back();
+    }
+    slots[slot].loop = loop;
+    ++threads[loop];
+    ++total;
     try {
-      std::thread([self, permanent, slot] { self->Run(permanent, slot); }).detach();
+      std::thread([self, loop, permanent, slot] { self->Run(loop, permanent, slot); }).detach();
     } catch (const std::system_error&) {
-      --threads;  // the system refused: the loop goes on with the threads it has
+      // The system refused: the loop goes on with the threads it has.
+      --threads[loop];
+      --total;
       freeSlots.push_back(slot);
     }
   }
 
   // Each thread owns a share of the state, so one still finishing after the owner is gone
   // touches nothing freed.
-  void Run(bool permanent, int slot) {
+  void Run(std::size_t loop, bool permanent, int slot) {
     tSlot = slot;
+    boost::asio::io_context& io = *loops[loop];
     if (permanent) {
       io.run();
     } else {
@@ -75,27 +90,37 @@ struct LoopThreads::State {
         }
         if (Clock::now() - idleSince < idleTimeout) continue;
         std::lock_guard lock(mutex);
-        if (threads > stuck + reserve) break;
+        if (threads[loop] > stuck[loop] + 1) break;
       }
     }
     std::lock_guard lock(mutex);
-    --threads;
+    --threads[loop];
+    --total;
     freeSlots.push_back(slot);
     ended.notify_all();
   }
 
+  bool Stopped() const {
+    for (auto* io : loops) {
+      if (!io->stopped()) return false;
+    }
+    return true;
+  }
+
   void Watch(const std::shared_ptr<State>& self) {
-    while (!io.stopped()) {
+    while (!Stopped()) {
       std::this_thread::sleep_for(kWatchEvery);
       std::int64_t limit = Now() - std::chrono::duration_cast<Clock::duration>(kStuckAfter).count();
       std::lock_guard lock(mutex);
-      stuck = 0;
+      std::fill(stuck.begin(), stuck.end(), 0u);
       for (int i = 0; i < nextSlot; ++i) {
-        std::int64_t since = busySince[i].since.load(std::memory_order_relaxed);
-        stuck += since != 0 && since < limit;
+        std::int64_t since = slots[i].busySince.load(std::memory_order_relaxed);
+        stuck[slots[i].loop] += since != 0 && since < limit;
       }
-      while (threads < stuck + reserve && threads < maxThreads && !io.stopped()) {
-        Spawn(self, false);
+      for (std::size_t l = 0; l < loops.size(); ++l) {
+        while (threads[l] < stuck[l] + 1 && total < maxThreads && !loops[l]->stopped()) {
+          Spawn(self, l, false);
+        }
       }
     }
     std::lock_guard lock(mutex);
@@ -104,27 +129,26 @@ struct LoopThreads::State {
   }
 };
 
-LoopThreads::LoopThreads(boost::asio::io_context& io, unsigned reserve, unsigned maxThreads,
-                         std::chrono::milliseconds idleTimeout) {
-  reserve = reserve == 0 ? 1 : reserve;
-  state_ = std::make_shared<State>(io, reserve, std::max(maxThreads, reserve), idleTimeout);
+LoopThreads::LoopThreads(std::vector<boost::asio::io_context*> loops, unsigned maxAdded,
+                         std::chrono::milliseconds idleTimeout)
+    : state_(std::make_shared<State>(std::move(loops), maxAdded, idleTimeout)) {
   std::lock_guard lock(state_->mutex);
-  for (unsigned i = 0; i < reserve; ++i) state_->Spawn(state_, true);
+  for (std::size_t l = 0; l < state_->loops.size(); ++l) state_->Spawn(state_, l, true);
   state_->watching = true;
   std::thread([s = state_] { s->Watch(s); }).detach();
 }
 
 LoopThreads::~LoopThreads() {
   std::unique_lock lock(state_->mutex);
-  state_->ended.wait(lock, [&] { return state_->threads == 0 && !state_->watching; });
+  state_->ended.wait(lock, [&] { return state_->total == 0 && !state_->watching; });
 }
 
 LoopThreads::Busy::Busy(LoopThreads& threads) : threads_(threads) {
-  if (tSlot >= 0) threads_.state_->busySince[tSlot].since.store(Now(), std::memory_order_relaxed);
+  if (tSlot >= 0) threads_.state_->slots[tSlot].busySince.store(Now(), std::memory_order_relaxed);
 }
 
 LoopThreads::Busy::~Busy() {
-  if (tSlot >= 0) threads_.state_->busySince[tSlot].since.store(0, std::memory_order_relaxed);
+  if (tSlot >= 0) threads_.state_->slots[tSlot].busySince.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace platform::http

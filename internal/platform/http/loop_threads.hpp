@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
 namespace boost::asio {
 class io_context;
@@ -9,17 +10,17 @@ class io_context;
 
 namespace platform::http {
 
-// The threads that run the server's event loop. A request handler runs on the thread that read
-// the request, so a request costs no hand-over between threads. Handlers may block (on the
-// database, on a mail server); a watcher therefore adds a thread to the loop whenever fewer
-// than `reserve` threads are free of handlers that have run longer than a millisecond, so the
-// loop never stalls behind slow handlers. Added threads end after `idleTimeout` without work
-// once they are no longer needed.
+// The threads that run the server's event loops, one loop per core, each with a thread of its
+// own and its own connections, so loops share no locks. A request handler runs on the thread
+// that read the request: a request costs no hand-over between threads. Handlers may block (on
+// the database, on a mail server), so a watcher adds a thread to a loop whenever all of its
+// threads are in handlers that have run longer than a millisecond; no loop stalls behind slow
+// handlers. Added threads end after `idleTimeout` without work once they are not needed.
 class LoopThreads {
  public:
-  LoopThreads(boost::asio::io_context& io, unsigned reserve, unsigned maxThreads,
+  LoopThreads(std::vector<boost::asio::io_context*> loops, unsigned maxAdded,
               std::chrono::milliseconds idleTimeout = std::chrono::seconds(10));
-  // Waits for every thread to leave the loop; the loop must have been stopped.
+  // Waits for every thread to leave its loop; the loops must have been stopped.
   ~LoopThreads();
 
   LoopThreads(const LoopThreads&) = delete;

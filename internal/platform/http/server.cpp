@@ -112,18 +112,26 @@ std::optional<int> UnreadableStatus(const beast::error_code& ec, bool servedAny,
 }  // namespace
 
 struct Server::Impl {
-  Impl(const App& a, ServerOptions o) : app(a), options(o), acceptor(io) {}
+  Impl(const App& a, ServerOptions o, unsigned loopCount)
+      : app(a), options(o), loops(MakeLoops(loopCount)), acceptor(*loops.front()) {}
+
+  static std::vector<std::unique_ptr<asio::io_context>> MakeLoops(unsigned count) {
+    std::vector<std::unique_ptr<asio::io_context>> loops;
+    for (unsigned i = 0; i < count; ++i) loops.push_back(std::make_unique<asio::io_context>());
+    return loops;
+  }
 
   void Accept();
 
   const App& app;
   ServerOptions options;
-  // Declared before the loop: connections still queued in it count themselves out when the
-  // loop is destroyed.
+  // Declared before the loops: connections still queued in them count themselves out when
+  // the loops are destroyed.
   std::atomic<std::size_t> connections{0};
-  asio::io_context io;
-  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard;
-  tcp::acceptor acceptor;
+  std::vector<std::unique_ptr<asio::io_context>> loops;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
+  tcp::acceptor acceptor;    // on the first loop
+  std::size_t nextLoop = 0;  // new connections go round the loops
   std::optional<asio::steady_timer> acceptRetry;
   std::optional<LoopThreads> threads;
   int port = 0;
@@ -347,11 +355,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
 }  // namespace
 
 void Server::Impl::Accept() {
-  acceptor.async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+  asio::io_context& loop = *loops[nextLoop++ % loops.size()];
+  acceptor.async_accept(asio::make_strand(loop), [this](beast::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
     if (ec) {
       // Out of descriptors or a similar passing fault: try again shortly rather than spin.
-      acceptRetry.emplace(io);
+      acceptRetry.emplace(acceptor.get_executor());
       acceptRetry->expires_after(std::chrono::milliseconds(50));
       acceptRetry->async_wait([this](beast::error_code tec) {
         if (!tec) Accept();
@@ -405,7 +414,8 @@ Result<std::unique_ptr<Server>> Server::Start(const App& app, std::string_view a
                                               ServerOptions options) {
   auto endpoint = ParseAddress(address);
   if (!endpoint) return Fail(endpoint.error());
-  auto impl = std::make_unique<Impl>(app, options);
+  unsigned loops = options.ioThreads ? options.ioThreads : std::thread::hardware_concurrency();
+  auto impl = std::make_unique<Impl>(app, options, std::max(loops, 1u));
   beast::error_code ec;
   auto failed = [&] {
     return Fail(Error("listen tcp " + std::string(address) + ": " + ec.message()));
@@ -415,11 +425,13 @@ Result<std::unique_ptr<Server>> Server::Start(const App& app, std::string_view a
   if (impl->acceptor.bind(*endpoint, ec)) return failed();
   if (impl->acceptor.listen(asio::socket_base::max_listen_connections, ec)) return failed();
   impl->port = impl->acceptor.local_endpoint().port();
-  impl->guard.emplace(impl->io.get_executor());
+  std::vector<asio::io_context*> loopList;
+  for (auto& loop : impl->loops) {
+    impl->guards.push_back(asio::make_work_guard(*loop));
+    loopList.push_back(loop.get());
+  }
   impl->Accept();
-  unsigned threads = options.ioThreads ? options.ioThreads : std::thread::hardware_concurrency();
-  threads = std::max(threads, 1u);
-  impl->threads.emplace(impl->io, threads, threads + options.maxWorkers);
+  impl->threads.emplace(std::move(loopList), options.maxWorkers);
   return std::make_unique<Server>(std::move(impl));
 }
 
@@ -436,9 +448,9 @@ void Server::Stop() {
     if (impl_->stopped) return;
     impl_->stopped = true;
   }
-  impl_->guard.reset();
-  impl_->io.stop();
-  // Waits for handlers still running; what they send afterwards is dropped with the loop.
+  impl_->guards.clear();
+  for (auto& loop : impl_->loops) loop->stop();
+  // Waits for handlers still running; what they send afterwards is dropped with the loops.
   impl_->threads.reset();
   beast::error_code ignored;
   impl_->acceptor.close(ignored);

@@ -13,7 +13,7 @@ class App;
 struct ServerOptions {
   // Connections served at a time; one more is answered 503 and closed.
   std::size_t maxConnections = 262'144;
-  // Threads doing socket work; 0 means one per core.
+  // Event loops, each with a thread doing socket work; 0 means one per core.
   unsigned ioThreads = 0;
   // Threads added beside the socket threads while handlers are busy; past this many, a busy
   // handler holds one of the socket threads.
