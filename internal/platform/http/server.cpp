@@ -431,7 +431,7 @@ Result<std::unique_ptr<Server>> Server::Start(const App& app, std::string_view a
     loopList.push_back(loop.get());
   }
   impl->Accept();
-  impl->threads.emplace(std::move(loopList), options.maxWorkers);
+  impl->threads.emplace(std::move(loopList), options.maxAddedThreads);
   return std::make_unique<Server>(std::move(impl));
 }
 

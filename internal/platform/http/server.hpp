@@ -17,7 +17,7 @@ struct ServerOptions {
   unsigned ioThreads = 0;
   // Threads added beside the socket threads while handlers are busy; past this many, a busy
   // handler holds one of the socket threads.
-  unsigned maxWorkers = 4096;
+  unsigned maxAddedThreads = 4096;
 };
 
 // A running HTTP/1.1 server for an application that outlives it. Stops and joins its threads

@@ -68,7 +68,7 @@ std::string Normalise(std::string_view path) {
   return out;
 }
 
-// Files opened for serving, shared by every worker, with the sweep that lets go of them.
+// Files opened for serving, shared by every thread, with the sweep that lets go of them.
 class OpenFiles {
  public:
   explicit OpenFiles(std::string directory)
