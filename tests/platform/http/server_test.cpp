@@ -305,39 +305,46 @@ TEST(Server, ConnectionsBeyondTheLimitGet503AndAreClosed) {
   EXPECT_TRUE(served);
 }
 
-TEST(Server, ASlowHandlerDoesNotHoldUpOthers) {
-  std::latch release(1);
-  std::atomic<int> waiting{0};
-  auto app = std::make_unique<App>(Config{});
-  app->Endpoint(kGet, "/slow", [&](Context& c) {
-    ++waiting;
-    release.wait();
-    c.Res().SetBody("slow");
-    return Error();
-  });
-  app->Endpoint(kGet, "/fast", [](Context& c) {
-    c.Res().SetBody("fast");
-    return Error();
-  });
-  ServerOptions options;
-  options.ioThreads = 1;
-  Served s(std::move(app), options);
-  std::vector<std::unique_ptr<test_support::HttpClient>> slow;
-  for (int i = 0; i < 100; ++i) {
-    slow.push_back(s.Connect());
-    ASSERT_TRUE(slow.back()->Send("GET", "/slow"));
-  }
-  for (int i = 0; i < 500 && waiting < 100; ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(waiting, 100);
-  auto c = s.Connect();
-  auto r = c->Request("GET", "/fast");
-  ASSERT_TRUE(r) << c->LastError();
-  EXPECT_EQ(r->body, "fast");
-  release.count_down();
-  for (auto& client : slow) {
-    auto done = client->Read();
-    ASSERT_TRUE(done) << client->LastError();
-    EXPECT_EQ(done->body, "slow");
+// A hundred handlers blocked at once (as on a dead mail server) neither stall their event
+// loops nor keep a quick request waiting, with one loop or several.
+TEST(Server, SlowHandlersDoNotHoldUpOthers) {
+  for (unsigned loops : {1u, 3u}) {
+    SCOPED_TRACE(loops);
+    std::latch release(1);
+    std::atomic<int> waiting{0};
+    auto app = std::make_unique<App>(Config{});
+    app->Endpoint(kGet, "/slow", [&](Context& c) {
+      ++waiting;
+      release.wait();
+      c.Res().SetBody("slow");
+      return Error();
+    });
+    app->Endpoint(kGet, "/fast", [](Context& c) {
+      c.Res().SetBody("fast");
+      return Error();
+    });
+    ServerOptions options;
+    options.ioThreads = loops;
+    Served s(std::move(app), options);
+    std::vector<std::unique_ptr<test_support::HttpClient>> slow;
+    for (int i = 0; i < 100; ++i) {
+      slow.push_back(s.Connect());
+      ASSERT_TRUE(slow.back()->Send("GET", "/slow"));
+    }
+    for (int i = 0; i < 500 && waiting < 100; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(waiting, 100);
+    for (unsigned i = 0; i < loops; ++i) {  // one quick request on every loop
+      auto c = s.Connect();
+      auto r = c->Request("GET", "/fast");
+      ASSERT_TRUE(r) << c->LastError();
+      EXPECT_EQ(r->body, "fast");
+    }
+    release.count_down();
+    for (auto& client : slow) {
+      auto done = client->Read();
+      ASSERT_TRUE(done) << client->LastError();
+      EXPECT_EQ(done->body, "slow");
+    }
   }
 }
 
