@@ -64,7 +64,12 @@ describe('the blog in Chromium', { skip: skip || false }, () => {
     page.on('response', (r) => {
       if (!r.request().isNavigationRequest() && r.status() >= 400) failures.push(`${r.status()} ${r.url()}`);
     });
-    page.on('requestfailed', (r) => failures.push(`${r.failure()?.errorText} ${r.url()}`));
+    // A request the browser itself cancels (the page navigated on before a favicon arrived)
+    // is no fault of the server's.
+    page.on('requestfailed', (r) => {
+      const reason = r.failure()?.errorText;
+      if (reason !== 'net::ERR_ABORTED') failures.push(`${reason} ${r.url()}`);
+    });
     subresourceFailures.set(page, failures);
     return page;
   }
