@@ -137,6 +137,9 @@ TEST(Server, InvalidMethodIsRefusedAndTheConnectionLivesOn) {
   EXPECT_EQ(r->status, 400);
   EXPECT_EQ(r->body, "Invalid http method");
   EXPECT_FALSE(r->Has("Connection"));
+  auto lower = c->Request("get", "/");
+  ASSERT_TRUE(lower) << c->LastError();
+  EXPECT_EQ(lower->body, "Invalid http method");
   auto again = c->Request("GET", "/");
   ASSERT_TRUE(again);
   EXPECT_EQ(again->status, 200);
