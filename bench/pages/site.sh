@@ -5,13 +5,13 @@
 # 127.0.0.1 only, and is stopped by pid when the sourcing script exits.
 #
 # Settings (environment): BLOG_SOURCE_DIR, BLOG_BINARY_DIR (default build-bench),
-# BLOG_BENCH_THREADS (2), BLOG_BENCH_CONNECTIONS (64), BLOG_BENCH_SECONDS (10).
+# BLOG_BENCH_THREADS (4), BLOG_BENCH_CONNECTIONS (64), BLOG_BENCH_SECONDS (10).
 
 set -euo pipefail
 
 src=${BLOG_SOURCE_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
 bin=${BLOG_BINARY_DIR:-$src/build-bench}
-threads=${BLOG_BENCH_THREADS:-2}
+threads=${BLOG_BENCH_THREADS:-4}
 connections=${BLOG_BENCH_CONNECTIONS:-64}
 seconds=${BLOG_BENCH_SECONDS:-10}
 python=/usr/bin/python3
