@@ -1,9 +1,14 @@
 #include "internal/platform/http/server.hpp"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+
+#include <algorithm>
 #include <charconv>
 #include <condition_variable>
 #include <mutex>
@@ -404,6 +409,18 @@ Result<tcp::endpoint> ParseAddress(std::string_view address) {
   return tcp::endpoint(ip, static_cast<unsigned short>(port));
 }
 
+// Every connection holds a descriptor, and so do the open-file store and the database's
+// sockets: lift the soft limit towards the hard one so that the connection limit, not the
+// process's default descriptor limit, is what refuses connections.
+void RaiseOpenFileLimit(std::size_t connections) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  const rlim_t wanted = std::min<rlim_t>(limit.rlim_max, connections + 4096);
+  if (limit.rlim_cur >= wanted) return;
+  limit.rlim_cur = wanted;
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 }  // namespace
 
 Server::Server(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -414,6 +431,7 @@ Result<std::unique_ptr<Server>> Server::Start(const App& app, std::string_view a
                                               ServerOptions options) {
   auto endpoint = ParseAddress(address);
   if (!endpoint) return Fail(endpoint.error());
+  RaiseOpenFileLimit(options.maxConnections);
   unsigned loops = options.ioThreads ? options.ioThreads : std::thread::hardware_concurrency();
   auto impl = std::make_unique<Impl>(app, options, std::max(loops, 1u));
   beast::error_code ec;
