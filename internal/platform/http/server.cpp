@@ -7,8 +7,6 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-
-#include <algorithm>
 #include <charconv>
 #include <condition_variable>
 #include <mutex>
