@@ -221,6 +221,7 @@ TEST_F(ArticlePages, ATagIdThatIsNoNumberEndsInTheInternalErrorPageAndWritesNoth
       {"/admin/article/add", "Годная", "abc"},
       {"/admin/article/add", "Годная", ""},
       {"/admin/article/add", "Годная", "99999999999999999999"},
+      {"/admin/article/add", "Годная", "+-3"},
       {"/admin/article/add", "", "3a"},
       {"/admin/article/edit/7", "Правка", "x"},
   };
