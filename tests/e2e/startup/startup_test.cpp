@@ -4,9 +4,14 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/app/app.hpp"
@@ -107,6 +112,34 @@ class Listener {
   int fd_;
   int port_ = 0;
 };
+
+// The port of a socket that the process listens on at 0.0.0.0, found through /proc; nullopt
+// when there is none within the timeout or the process ends first.
+std::optional<int> ListeningOnEveryInterface(App& app) {
+  namespace fs = std::filesystem;
+  const fs::path fds = fs::path("/proc") / std::to_string(app.Pid()) / "fd";
+  for (int attempt = 0; attempt < 1000 && !app.WaitExit(std::chrono::milliseconds(0)); ++attempt) {
+    std::set<std::string> inodes;
+    std::error_code ec;
+    for (fs::directory_iterator it(fds, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string target = fs::read_symlink(it->path(), ec).string();
+      if (target.starts_with("socket:[")) inodes.insert(target.substr(8, target.size() - 9));
+    }
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the column names
+    while (std::getline(table, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+          timeout >> inode;
+      if (state == "0A" && local.starts_with("00000000:") && inodes.contains(inode))
+        return std::stoi(local.substr(9), nullptr, 16);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return std::nullopt;
+}
 
 TEST(StartupTest, HelpWritesUsageAndExitsZeroBeforeReadingTheConfig) {
   Listener db;
@@ -209,6 +242,25 @@ TEST(StartupTest, SecondServerOnTheSamePortFailsAndTheFirstKeepsServing) {
       << second.err;
   EXPECT_FALSE(first.WaitExit(std::chrono::milliseconds(200))) << first.Stderr();
   EXPECT_TRUE(test_support::Listening(first.Port()));
+}
+
+TEST(StartupTest, EmptyOrMissingAppPortListensOnAPortTheSystemPicks) {
+  std::unique_ptr<test_support::TestDatabase> db;
+  BLOG_OPEN_TEST_DATABASE(db);
+  std::vector<std::string> missing = DbConfig(0, db->Settings());
+  missing.erase(missing.begin());
+  std::vector<std::string> empty = missing;
+  empty.push_back("APP_PORT=");
+  for (const auto& config : {missing, empty}) {
+    AppOptions options;
+    options.config = config;
+    App app = App::Start(options);
+    const std::optional<int> port = ListeningOnEveryInterface(app);
+    ASSERT_TRUE(port.has_value()) << app.Stderr();
+    EXPECT_GT(*port, 0);
+    EXPECT_TRUE(test_support::Listening(*port));
+    EXPECT_FALSE(app.WaitExit(std::chrono::milliseconds(0))) << app.Stderr();
+  }
 }
 
 }  // namespace
