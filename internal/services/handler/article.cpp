@@ -14,10 +14,11 @@ constexpr std::size_t kSidebarArticles = 3;
 }
 
 platform::http::Handler ArticleHandler(std::shared_ptr<const IServiceProvider> sp) {
-  return [sp = std::move(sp)](platform::http::Context& c) {
+  return [sp = std::move(sp),
+          rendered = std::make_shared<RenderedPages>()](platform::http::Context& c) {
     const std::string_view slug = c.Param("article");
     return RenderCached(
-        c, sp->GetCacheService(), "article" + std::string(slug), "article",
+        c, sp->GetCacheService(), *rendered, "article" + std::string(slug), "article",
         [&]() -> platform::Result<platform::Value> {
           const platform::Context& ctx = c.RequestContext();
           auto stored = sp->GetArticleRepository().GetByURL(ctx, slug);

@@ -7,9 +7,10 @@
 namespace blog::handler {
 
 platform::http::Handler MainPageHandler(std::shared_ptr<const IServiceProvider> sp) {
-  return [sp = std::move(sp)](platform::http::Context& c) {
+  return [sp = std::move(sp),
+          rendered = std::make_shared<RenderedPages>()](platform::http::Context& c) {
     return RenderCached(
-        c, sp->GetCacheService(), "all-preview-articles", "index",
+        c, sp->GetCacheService(), *rendered, "all-preview-articles", "index",
         [&]() -> platform::Result<platform::Value> {
           auto previews = sp->GetArticleRepository().GetAllPreview(c.RequestContext());
           if (!previews) return platform::Fail(previews.error());

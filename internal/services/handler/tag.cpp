@@ -8,10 +8,11 @@
 namespace blog::handler {
 
 platform::http::Handler TagHandler(std::shared_ptr<const IServiceProvider> sp) {
-  return [sp = std::move(sp)](platform::http::Context& c) {
+  return [sp = std::move(sp),
+          rendered = std::make_shared<RenderedPages>()](platform::http::Context& c) {
     const std::string_view slug = c.Param("tag");
     return RenderCached(
-        c, sp->GetCacheService(), "tag" + std::string(slug), "tag",
+        c, sp->GetCacheService(), *rendered, "tag" + std::string(slug), "tag",
         [&]() -> platform::Result<platform::Value> {
           auto tag = sp->GetTagRepository().GetByURL(c.RequestContext(), slug);
           if (!tag) return platform::Fail(IsNoRows(tag.error()) ? NotFound() : tag.error());
