@@ -222,9 +222,19 @@ class Connection : public std::enable_shared_from_this<Connection> {
     Request partial;
     if (parser_->is_header_done()) partial = ToRequest(parser_->get());
     close_ = true;
-    headRequest_ = partial.method == "HEAD";
+    headRequest_ = UnreadMethod() == "HEAD";
     platform::Error error = platform::Error::Status(*status, std::move(text));
     Run([&] { return server_.app.ServeUnreadable(partial, error); });
+  }
+
+  // The method of a request that could not be read: the parser's once it took the request
+  // line, else the first word of the input, which the parser leaves unconsumed until then.
+  std::string_view UnreadMethod() const {
+    std::string_view method = parser_->get().method_string();
+    if (!method.empty()) return method;
+    auto data = buffer_.cdata();
+    std::string_view input(static_cast<const char*>(data.data()), data.size());
+    return input.substr(0, input.find(' '));
   }
 
   void Dispatch() {

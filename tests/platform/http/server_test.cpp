@@ -191,6 +191,25 @@ TEST(Server, HeaderLinesOf5000BytesAreAnsweredThenTheConnectionIsClosed) {
   EXPECT_EQ(rec.Get(), std::vector<std::string>{"431 Request Header Fields Too Large"});
 }
 
+TEST(Server, AnOversizedHeadRequestIsAnsweredWithoutABody) {
+  Recorded rec;
+  Served s(TestApp(&rec));
+  const std::string pad5000(5000, 'a'), pad9000(9000, 'a');
+  for (const std::string& req : {"HEAD / HTTP/1.1\r\nHost: x\r\nX-Pad: " + pad5000 + "\r\n\r\n",
+                                 "HEAD / HTTP/1.1\r\nHost: x\r\nX-Pad: " + pad9000 + "\r\n\r\n",
+                                 "HEAD /" + pad9000 + " HTTP/1.1\r\nHost: x\r\n\r\n"}) {
+    SCOPED_TRACE(req.substr(0, 40));
+    auto c = s.Connect();
+    ASSERT_TRUE(c->SendRaw(req));
+    auto r = c->Read(true);
+    ASSERT_TRUE(r) << c->LastError();
+    EXPECT_EQ(r->Header("Content-Length"), "17");
+    EXPECT_EQ(r->Header("Connection"), "close");
+    EXPECT_EQ(c->ReadToClose(), "");
+  }
+  EXPECT_EQ(rec.Get().size(), 3u);
+}
+
 TEST(Server, BodyLimitIs4MiB) {
   Recorded rec;
   Served s(TestApp(&rec));

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace test_support {
 
@@ -219,6 +220,16 @@ bool HttpClient::PeerClosed() {
     buffer_.clear();
   }
   return false;
+}
+
+std::optional<std::string> HttpClient::ReadToClose() {
+  for (int guard = 0; guard < 1'000'000; ++guard) {
+    if (!Fill()) {
+      if (error_ == "timed out") return std::nullopt;
+      return std::exchange(buffer_, {});
+    }
+  }
+  return std::nullopt;
 }
 
 void HttpClient::ShutdownSend() { ::shutdown(fd_, SHUT_WR); }

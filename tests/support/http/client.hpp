@@ -67,6 +67,10 @@ class HttpClient {
   // within the timeout, after any bytes still unread are consumed.
   bool PeerClosed();
 
+  // Every byte that arrives until the server closes the connection, after what Read() took;
+  // nullopt when the connection is still open at the timeout.
+  std::optional<std::string> ReadToClose();
+
   // Ends the sending side only (the server sees a clean end of its input).
   void ShutdownSend();
 
