@@ -18,10 +18,11 @@ namespace {
 using namespace std::string_literals;
 
 constexpr std::string_view kPassword = "s3cret-pw";
+constexpr unsigned kTlsFlag = 0x800;
 
-// A scripted server on 127.0.0.1: it greets like MariaDB offering the native login, takes the
-// client's answer, asks it to switch to another login method, and records what the client
-// sends after that until it hangs up.
+// A scripted server on 127.0.0.1: it greets like MariaDB offering the native login and TLS,
+// takes the client's answer, asks it to switch to another login method, and records what the
+// client sends after that until it hangs up.
 class SwitchingServer {
  public:
   explicit SwitchingServer(std::string switch_request)
@@ -45,7 +46,12 @@ class SwitchingServer {
 
   std::string Port() const { return std::to_string(port_); }
 
-  // Everything the client sent after the switch request; valid once the client has gone.
+  // The client's answer to the greeting and what it sent after the switch request; valid
+  // once the client has gone.
+  const std::string& Answer() {
+    if (thread_.joinable()) thread_.join();
+    return answer_;
+  }
   const std::string& AfterSwitch() {
     if (thread_.joinable()) thread_.join();
     return after_switch_;
@@ -58,7 +64,8 @@ class SwitchingServer {
   }
 
   static std::string Greeting() {
-    const std::uint32_t caps = 0x1 | 0x4 | 0x8 | 0x200 | 0x2000 | 0x8000 | 0x80000 | 0x200000;
+    const std::uint32_t caps =
+        kTlsFlag | 0x1 | 0x4 | 0x8 | 0x200 | 0x2000 | 0x8000 | 0x80000 | 0x200000;
     const std::string scramble = "abcdefghijklmnopqrst";
     std::string p =
         "\x0a"s + "5.5.5-10.11.0-MariaDB" + '\0' + "\x07\0\0\0"s + scramble.substr(0, 8);
@@ -92,7 +99,7 @@ class SwitchingServer {
     const std::string greeting = Greeting();
     const std::string request = Packet(2, switch_request_);
     if (send(client, greeting.data(), greeting.size(), MSG_NOSIGNAL) > 0 &&
-        !Read(client, true).empty() &&
+        !(answer_ = Read(client, true)).empty() &&
         send(client, request.data(), request.size(), MSG_NOSIGNAL) > 0) {
       after_switch_ = Read(client, true);
       const std::string refused = Packet(4, "\xff\x15\x04#28000denied");
@@ -104,13 +111,14 @@ class SwitchingServer {
   std::string switch_request_;
   int fd_;
   int port_ = 0;
+  std::string answer_;
   std::string after_switch_;
   std::thread thread_;
 };
 
 // Without transport security the password must never go out in clear or under the pre-4.1
 // scheme, whatever a server (or something posing as one) asks for.
-TEST(PoolLogin, ClearTextAndPreFourOnePasswordsAreNeverSent) {
+TEST(PoolLogin, PlainTcpAndNeverAClearTextOrPreFourOnePassword) {
   struct Case {
     std::string name;
     std::string switch_request;
@@ -135,6 +143,11 @@ TEST(PoolLogin, ClearTextAndPreFourOnePasswordsAreNeverSent) {
     const Error err = (*pool)->Ping(Context{});
     (void)testing::internal::GetCapturedStderr();
     EXPECT_TRUE(err);
+    // The login goes over plain TCP even though the server offers TLS: the answer's capability
+    // flags (after the 4-byte packet header) leave the TLS bit clear.
+    const std::string& answer = server.Answer();
+    ASSERT_GE(answer.size(), 8u);
+    EXPECT_EQ(static_cast<unsigned char>(answer[5]) & (kTlsFlag >> 8), 0);
     const std::string& sent = server.AfterSwitch();
     EXPECT_EQ(sent.find(kPassword), std::string::npos);
     EXPECT_EQ(!sent.empty(), c.answered) << sent.size() << " bytes after the switch request";
