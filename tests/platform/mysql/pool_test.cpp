@@ -3,7 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +27,33 @@ Result<std::optional<std::string>> Text(Pool& pool, std::string_view sql, Params
   return pool.QueryOne<std::optional<std::string>>(
       Context{}, sql, params,
       [](const Row& row, std::optional<std::string>& v) { return row.Scan(v); });
+}
+
+// The timer column ("tr") of this process's established TCP connections to `port`, from
+// /proc/net/tcp; it reads "02" while a connection's keep-alive timer runs.
+std::vector<std::string> TimersOfConnectionsTo(const std::string& port) {
+  std::set<std::string> inodes;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string target = std::filesystem::read_symlink(it->path(), ec).string();
+    if (target.starts_with("socket:[")) inodes.insert(target.substr(8, target.size() - 9));
+  }
+  char remote_port[8];
+  std::snprintf(remote_port, sizeof remote_port, ":%04X", std::stoi(port));
+  std::vector<std::string> timers;
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the column names
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+        timeout >> inode;
+    if (state == "01" && remote.ends_with(remote_port) && inodes.contains(inode))
+      timers.push_back(timer.substr(0, timer.find(':')));
+  }
+  return timers;
 }
 
 TEST_F(PoolTest, RussianTextRoundTripsByteForByteOverBothProtocols) {
@@ -223,6 +255,13 @@ TEST_F(PoolTest, ConcurrentStatementsUseTheirOwnConnectionsAndAtMostTwoStayIdle)
   for (const auto& e : errors) EXPECT_EQ(e, "");
   EXPECT_EQ(pool_->IdleCount(), 2u);
   AwaitSessions(2);
+}
+
+// A server that vanishes behind a silent network is found by the system's keep-alive probes,
+// since the client sets no time limits of its own.
+TEST_F(PoolTest, ConnectionsHaveTcpKeepAliveOn) {
+  ASSERT_EQ(pool_->Ping(ctx_).Text(), "");
+  EXPECT_THAT(TimersOfConnectionsTo(db_->Settings().port), ::testing::ElementsAre("02"));
 }
 
 TEST_F(PoolTest, KilledIdleConnectionsAreReplacedWithOneLineEach) {
