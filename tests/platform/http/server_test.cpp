@@ -348,6 +348,10 @@ TEST(Server, SlowHandlersDoNotHoldUpOthers) {
     ServerOptions options;
     options.ioThreads = loops;
     Served s(std::move(app), options);
+    // Lets the slow handlers go on every way out, or a failed assertion would leave the server
+    // waiting for them as it stops.
+    std::unique_ptr<std::latch, void (*)(std::latch*)> releaseOnExit(
+        &release, [](std::latch* l) { l->count_down(); });
     std::vector<std::unique_ptr<test_support::HttpClient>> slow;
     for (int i = 0; i < 100; ++i) {
       slow.push_back(s.Connect());
@@ -361,7 +365,7 @@ TEST(Server, SlowHandlersDoNotHoldUpOthers) {
       ASSERT_TRUE(r) << c->LastError();
       EXPECT_EQ(r->body, "fast");
     }
-    release.count_down();
+    releaseOnExit.reset();
     for (auto& client : slow) {
       auto done = client->Read();
       ASSERT_TRUE(done) << client->LastError();
