@@ -10,6 +10,8 @@
 set -euo pipefail
 
 src=${BLOG_SOURCE_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
+# shellcheck source=../../scripts/lib/processes.sh
+. "$src/scripts/lib/processes.sh"
 bin=${BLOG_BINARY_DIR:-$src/build-bench}
 threads=${BLOG_BENCH_THREADS:-4}
 connections=${BLOG_BENCH_CONNECTIONS:-64}
@@ -29,10 +31,7 @@ app_pid='' db_pid='' app_port='' admin_auth=''
 site_stop() {
   local i
   for ((i = ${#started[@]} - 1; i >= 0; i--)); do
-    kill "${started[i]}" 2>/dev/null || true
-  done
-  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
-    wait "${started[i]}" 2>/dev/null || true
+    stop_child "${started[i]}"
   done
   if [ -d "$db_dir" ]; then "$src/scripts/mariadb" stop "$db_dir" >/dev/null 2>&1 || true; fi
   rm -rf "$work"
@@ -51,8 +50,8 @@ forget_pid() {
 wait_http() {
   local pid=$1 port=$2 _
   for _ in $(seq 1 200); do
-    kill -0 "$pid" 2>/dev/null || return 1
-    curl -s -o /dev/null "http://127.0.0.1:$port/robots.txt" && kill -0 "$pid" 2>/dev/null && return 0
+    is_child "$pid" || return 1
+    curl -s -o /dev/null "http://127.0.0.1:$port/robots.txt" && is_child "$pid" && return 0
     sleep 0.05
   done
   return 1
@@ -130,8 +129,7 @@ CONF
     app_pid=$!
     started+=("$app_pid")
     wait_http "$app_pid" "$app_port" && return 0
-    kill "$app_pid" 2>/dev/null || true
-    wait "$app_pid" 2>/dev/null || true
+    stop_child "$app_pid"
     forget_pid "$app_pid"
   done
   echo "bench: the server did not start:" >&2
@@ -177,8 +175,7 @@ CONF
     pid=$!
     started+=("$pid")
     wait_http "$pid" "$nginx_port" && return 0
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
+    stop_child "$pid"
     forget_pid "$pid"
   done
   cat "$dir/error.log" >&2

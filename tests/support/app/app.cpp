@@ -173,6 +173,7 @@ App::~App() {
 
 bool App::Reap() {
   if (status_) return true;
+  if (pid_ <= 0) return true;  // moved from: waitpid and kill would reach other processes
   int wait_status = 0;
   if (waitpid(pid_, &wait_status, WNOHANG) == pid_) status_ = StatusOf(wait_status);
   return status_.has_value();
@@ -196,7 +197,7 @@ std::optional<int> App::WaitExit(std::chrono::milliseconds timeout) {
 }
 
 int App::Stop(std::chrono::milliseconds timeout) {
-  if (Reap()) return *status_;
+  if (Reap()) return status_.value_or(-1);
   kill(pid_, SIGTERM);
   if (WaitExit(timeout)) return *status_;
   kill(pid_, SIGKILL);
