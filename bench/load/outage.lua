@@ -1,29 +1,14 @@
 -- Requests that always reach the database (an article slug in a random letter case, so the
 -- page-data cache misses), counted per wall-clock second as served pages, error pages, and other
 -- failures, so the caller can split the counts at the moments the database stopped and came back.
-local slugs = {}
-for slug in string.gmatch(os.getenv("BLOG_BENCH_SLUGS") or "", "[^,]+") do
-  slugs[#slugs + 1] = slug
-end
+-- The cache-missing requests themselves, as the page benchmark makes them.
+dofile(os.getenv("BLOG_SOURCE_DIR") .. "/bench/pages/miss.lua")
 
 local threads_seen = {}
+local number_thread = setup
 function setup(thread)
+  number_thread(thread)
   threads_seen[#threads_seen + 1] = thread
-  thread:set("id", #threads_seen)
-end
-
-function init(args)
-  math.randomseed(os.time() * 1000 + id)
-end
-
-local function anycase(letter)
-  if math.random(2) == 1 then return letter:upper() end
-  return letter
-end
-
-function request()
-  local slug = slugs[math.random(#slugs)]
-  return wrk.format("GET", "/article/" .. (slug:gsub("%a", anycase)))
 end
 
 -- Per second: served pages, error pages, other responses. Flat tables, because copying nested

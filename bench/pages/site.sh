@@ -10,6 +10,7 @@
 set -euo pipefail
 
 src=${BLOG_SOURCE_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
+export BLOG_SOURCE_DIR=$src  # the wrk scripts load each other from here
 # shellcheck source=../../scripts/lib/processes.sh
 . "$src/scripts/lib/processes.sh"
 bin=${BLOG_BINARY_DIR:-$src/build-bench}

@@ -14,13 +14,14 @@ is_child() {
   [ "$2" = "$$" ]
 }
 
-# stop_child PID [SECONDS]: SIGTERM, then SIGKILL after SECONDS (default 5), then reap.
+# stop_child PID [SECONDS]: SIGTERM, then SIGKILL after SECONDS (default 5), then reap. It
+# always succeeds, also under `set -e` (the reaped child's own status is of no interest).
 stop_child() {
   local pid=$1 tries=$(( ${2:-5} * 10 )) _
-  is_child "$pid" || { wait "$pid" 2>/dev/null; return 0; }
-  kill "$pid" 2>/dev/null
-  for _ in $(seq 1 "$tries"); do is_child "$pid" || break; sleep 0.1; done
-  is_child "$pid" && kill -9 "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-  return 0
+  if is_child "$pid"; then
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 1 "$tries"); do is_child "$pid" || break; sleep 0.1; done
+    if is_child "$pid"; then kill -9 "$pid" 2>/dev/null || true; fi
+  fi
+  wait "$pid" 2>/dev/null || true
 }
