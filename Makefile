@@ -1,4 +1,4 @@
-.PHONY: build test run bench format
+.PHONY: build test run bench format deb
 
 build:
 	scripts/install-deps run
@@ -13,6 +13,10 @@ run:
 
 bench:
 	scripts/bench
+
+deb: build
+	scripts/install-deps deb
+	cd build && cpack -G DEB -B package >/dev/null && ls package/*.deb
 
 format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
