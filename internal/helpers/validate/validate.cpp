@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "internal/helpers/trans/trans.hpp"
-#include "internal/platform/form/utf8.hpp"
+#include "internal/platform/text/utf8.hpp"
 
 namespace blog::validate {
 namespace {
 
 namespace form = platform::form;
+namespace text = platform::text;
 
 // Upper-cases the first code point by the Unicode mapping of the C.UTF-8 locale, which is
 // independent of the process locale; text that does not start with a valid code point, or a
@@ -18,10 +19,10 @@ namespace form = platform::form;
 std::string UpperFirst(std::string s) {
   static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
   if (s.empty() || unicode == locale_t{}) return s;
-  const form::CodePoint first = form::DecodeFirst(s);
+  const text::CodePoint first = text::DecodeFirst(s);
   if (!first.valid) return s;
   const auto upper = static_cast<char32_t>(towupper_l(static_cast<wint_t>(first.value), unicode));
-  return upper == first.value ? s : form::EncodeUtf8(upper) + s.substr(first.size);
+  return upper == first.value ? s : text::EncodeUtf8(upper) + s.substr(first.size);
 }
 
 }  // namespace

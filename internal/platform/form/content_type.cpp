@@ -3,12 +3,12 @@
 #include <array>
 #include <utility>
 
-#include "internal/platform/form/ascii.hpp"
+#include "internal/platform/text/ascii.hpp"
 
 namespace platform::form {
 
 std::string NormaliseContentType(std::string_view contentType) {
-  std::string type = LowerAscii(contentType);
+  std::string type = text::LowerAscii(contentType);
   const auto plus = type.find('+');
   if (plus == std::string::npos) return type;
   const auto semicolon = type.find(';');
@@ -41,7 +41,7 @@ std::optional<std::string> ContentTypeParam(std::string_view contentType, std::s
     ++i;  // past ";"
     const auto eq = contentType.find('=', i);
     if (eq == std::string_view::npos) return std::nullopt;
-    const std::string_view key = TrimBlanks(contentType.substr(i, eq - i));
+    const std::string_view key = text::TrimBlanks(contentType.substr(i, eq - i));
     std::size_t j = eq + 1;
     while (j < contentType.size() && (contentType[j] == ' ' || contentType[j] == '\t')) ++j;
     std::string value;
@@ -54,9 +54,9 @@ std::optional<std::string> ContentTypeParam(std::string_view contentType, std::s
       i = contentType.find(';', j);
     } else {
       i = contentType.find(';', j);
-      value = TrimBlanks(contentType.substr(j, i == std::string_view::npos ? i : i - j));
+      value = text::TrimBlanks(contentType.substr(j, i == std::string_view::npos ? i : i - j));
     }
-    if (EqualFoldAscii(key, name)) return value;
+    if (text::EqualsIgnoreCase(key, name)) return value;
   }
   return std::nullopt;
 }

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "internal/platform/form/ascii.hpp"
 #include "internal/platform/form/content_type.hpp"
+#include "internal/platform/text/ascii.hpp"
 
 namespace platform::form {
 namespace {
@@ -43,8 +43,8 @@ std::optional<Delimiter> DelimiterAt(std::string_view body, std::size_t at,
 // Name of a plain form-data part from its Content-Disposition, or nullopt for a file part,
 // another disposition or a header that does not parse.
 std::optional<std::string> PlainPartName(std::string_view disposition) {
-  const std::string_view type = TrimBlanks(disposition.substr(0, disposition.find(';')));
-  if (!EqualFoldAscii(type, "form-data")) return std::nullopt;
+  const std::string_view type = text::TrimBlanks(disposition.substr(0, disposition.find(';')));
+  if (!text::EqualsIgnoreCase(type, "form-data")) return std::nullopt;
   if (ContentTypeParam(disposition, "filename") || ContentTypeParam(disposition, "filename*")) {
     return std::nullopt;
   }
@@ -90,7 +90,7 @@ Result<Pairs> ParseMultipart(std::string_view contentType, std::string_view body
       if (colon == std::string_view::npos || colon == 0) {
         return Fail(Malformed("malformed part header line"));
       }
-      if (EqualFoldAscii(TrimBlanks(line.substr(0, colon)), "content-disposition")) {
+      if (text::EqualsIgnoreCase(text::TrimBlanks(line.substr(0, colon)), "content-disposition")) {
         name = PlainPartName(line.substr(colon + 1));
       }
     }

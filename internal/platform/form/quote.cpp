@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "internal/platform/form/utf8.hpp"
+#include "internal/platform/text/utf8.hpp"
 
 namespace platform::form {
 namespace {
@@ -18,7 +18,7 @@ std::string Hex(const char* format, unsigned value) {
 std::string Quote(std::string_view s) {
   std::string out = "\"";
   while (!s.empty()) {
-    const CodePoint cp = DecodeFirst(s);
+    const text::CodePoint cp = text::DecodeFirst(s);
     const std::string_view bytes = s.substr(0, cp.size);
     s.remove_prefix(cp.size);
     if (!cp.valid) {

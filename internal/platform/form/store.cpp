@@ -1,10 +1,10 @@
 #include "internal/platform/form/store.hpp"
 
 #include <array>
-#include <charconv>
 #include <unordered_map>
 
-#include "internal/platform/form/ascii.hpp"
+#include "internal/platform/text/ascii.hpp"
+#include "internal/platform/text/integer.hpp"
 
 namespace platform::form {
 
@@ -25,7 +25,7 @@ const BoundField* FindField(std::span<const BoundField> fields, std::string_view
     const std::string_view name =
         by == MatchBy::FormName && !f.formName.empty() ? f.formName : f.name;
     if (by == MatchBy::FieldName && name == key) return &f;
-    if (!folded && EqualFoldAscii(name, key)) folded = &f;
+    if (!folded && text::EqualsIgnoreCase(name, key)) folded = &f;
   }
   return folded;
 }
@@ -46,14 +46,7 @@ std::optional<bool> ParseBool(std::string_view s) {
 
 std::optional<std::int64_t> ParseInt(std::string_view s) {
   if (s.empty()) return 0;
-  if (s[0] == '+') {
-    s.remove_prefix(1);
-    if (s.empty() || s[0] == '-') return std::nullopt;
-  }
-  std::int64_t n = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-  if (ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
-  return n;
+  return text::ParseInt64(s);
 }
 
 bool Store(const BoundField& field, std::vector<std::string> values) {

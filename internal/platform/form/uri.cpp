@@ -2,19 +2,19 @@
 
 #include <algorithm>
 
+#include "internal/platform/text/ascii.hpp"
+
 namespace platform::form {
 namespace {
 
 bool IsAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool IsHex(unsigned char c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 bool IsIn(unsigned char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
 
 // "%" followed by two hexadecimal digits at s[i].
 bool IsEscape(std::string_view s, std::size_t i) {
-  return i + 2 < s.size() && s[i] == '%' && IsHex(s[i + 1]) && IsHex(s[i + 2]);
+  return i + 2 < s.size() && s[i] == '%' && text::HexDigitValue(s[i + 1]) >= 0 &&
+         text::HexDigitValue(s[i + 2]) >= 0;
 }
 
 bool EscapesValid(std::string_view s) {

@@ -1,33 +1,15 @@
 #include "internal/platform/form/urlencoded.hpp"
 
+#include "internal/platform/text/percent.hpp"
+
 namespace platform::form {
 namespace {
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+std::string DecodeComponent(std::string_view s) {
+  return *text::PercentDecode(s, text::Plus::Blank, text::BadEscape::Kept);
 }
 
 }  // namespace
-
-std::string DecodeComponent(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '+') {
-      out += ' ';
-    } else if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 &&
-               HexValue(s[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
 
 Pairs ParseUrlEncoded(std::string_view text) {
   Pairs pairs;

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "internal/platform/form/uri.hpp"
-#include "internal/platform/form/utf8.hpp"
+#include "internal/platform/text/utf8.hpp"
 
 namespace platform::form {
 
@@ -27,7 +27,8 @@ bool Holds(const Rule& rule, std::string_view value) {
     case Rule::Kind::Required:
       return !value.empty();
     case Rule::Kind::Max:
-      return rule.limit >= 0 && CountCharacters(value) <= static_cast<std::size_t>(rule.limit);
+      return rule.limit >= 0 &&
+             text::CountCharacters(value) <= static_cast<std::size_t>(rule.limit);
     case Rule::Kind::Uri:
       return IsURI(value);
   }

@@ -9,7 +9,7 @@
 #include "internal/platform/form/bodies.hpp"
 #include "internal/platform/form/quote.hpp"
 #include "internal/platform/form/store.hpp"
-#include "internal/platform/form/utf8.hpp"
+#include "internal/platform/text/utf8.hpp"
 
 namespace platform::form {
 namespace {
@@ -49,7 +49,7 @@ std::optional<std::string> ResolveReferences(std::string_view s) {
           c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
         return std::nullopt;
       }
-      out += EncodeUtf8(static_cast<char32_t>(c));
+      out += text::EncodeUtf8(static_cast<char32_t>(c));
     } else {
       return std::nullopt;
     }

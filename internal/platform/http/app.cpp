@@ -1,37 +1,17 @@
 #include "internal/platform/http/app.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <exception>
 
+#include "internal/platform/http/match_path.hpp"
 #include "internal/platform/http/server.hpp"
+#include "internal/platform/text/ascii.hpp"
+#include "internal/platform/text/integer.hpp"
 
 namespace platform::http {
 
 namespace {
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Lowered(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = Lower(c);
-  return out;
-}
-
-// A signed 64-bit decimal: optional sign, digits only, leading zeros allowed.
-bool IsInt64(std::string_view s) {
-  std::string_view digits = s;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-  if (digits.empty() ||
-      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return false;
-  }
-  std::string_view number = s.front() == '+' ? s.substr(1) : s;
-  std::int64_t value = 0;
-  auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-  return ec == std::errc() && end == number.data() + number.size();
-}
 
 void SetPlain(Response& res, int status, std::string_view body) {
   res.SetStatus(status);
@@ -53,14 +33,13 @@ void App::Add(Methods methods, Route route) {
 void App::Layer(Methods methods, std::string_view prefix, Handler handler) {
   Route route;
   route.layer = true;
-  route.prefix = Lowered(prefix);
+  route.prefix = text::LowerAscii(prefix);
   route.handler = std::move(handler);
   Add(methods, std::move(route));
 }
 
 void App::Endpoint(Methods methods, std::string_view pattern, Handler handler) {
-  std::string path = Lowered(pattern);
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  std::string path = MatchPathOf(pattern);
   Route route;
   route.handler = std::move(handler);
   if (path != "/") {
@@ -111,7 +90,7 @@ bool App::MatchEndpoint(const Route& route, const Context& ctx, Params& params) 
     const Segment& seg = route.segments[i];
     if (seg.param) {
       std::string_view raw = ctx.rawPath_.substr(at, end - at);
-      if (text.empty() || (seg.integer && !IsInt64(raw))) return false;
+      if (text.empty() || (seg.integer && !text::ParseInt64(raw))) return false;
       params.emplace_back(seg.text, raw);
     } else if (text != seg.text) {
       return false;

@@ -1,21 +1,9 @@
 #include "internal/platform/http/context.hpp"
 
 #include "internal/platform/http/app.hpp"
+#include "internal/platform/http/match_path.hpp"
 
 namespace platform::http {
-
-namespace {
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string MatchPathOf(std::string_view rawPath) {
-  std::string path(rawPath);
-  for (char& c : path) c = Lower(c);
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
-}  // namespace
 
 Context::Context(const App& app, const Request& request)
     : app_(app), request_(request), method_(ParseMethod(request.method)) {

@@ -4,15 +4,6 @@
 
 namespace platform::http {
 
-namespace {
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-}  // namespace
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return Lower(x) == Lower(y); });
-}
-
 std::string_view Headers::Get(std::string_view name) const {
   for (const auto& [n, v] : fields_) {
     if (EqualsIgnoreCase(n, name)) return v;

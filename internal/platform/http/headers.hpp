@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "internal/platform/text/ascii.hpp"
+
 namespace platform::http {
 
 // Header fields in the order they were added; names compare without regard to ASCII case.
@@ -29,7 +31,7 @@ class Headers {
   std::vector<Field> fields_;
 };
 
-// ASCII case-insensitive equality, as header names and schemes compare.
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+// Header names and schemes compare without regard to ASCII case.
+using text::EqualsIgnoreCase;
 
 }  // namespace platform::http

@@ -10,6 +10,7 @@
 
 #include "internal/platform/http/http_date.hpp"
 #include "internal/platform/http/layers.hpp"
+#include "internal/platform/text/percent.hpp"
 
 namespace platform::http {
 
@@ -18,32 +19,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kSweepEvery = std::chrono::seconds(5);
 constexpr auto kKeepFor = std::chrono::seconds(10);
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// nullopt for a malformed escape.
-std::optional<std::string> PercentDecode(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '%') {
-      out += s[i];
-      continue;
-    }
-    if (i + 2 >= s.size()) return std::nullopt;
-    int hi = HexValue(s[i + 1]);
-    int lo = HexValue(s[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out += static_cast<char>(hi * 16 + lo);
-    i += 2;
-  }
-  return out;
-}
 
 // The path as segments below the root: empty and "." segments dropped, ".." taking back the
 // one before it and never climbing above the root.
@@ -129,7 +104,8 @@ Handler StaticFiles(std::string directory) {
   auto files = std::make_shared<OpenFiles>(std::move(directory));
   return [files](Context& ctx) -> platform::Error {
     if (ctx.Method() != "GET" && ctx.Method() != "HEAD") return ctx.Next();
-    std::optional<std::string> decoded = PercentDecode(ctx.RawPath());
+    std::optional<std::string> decoded =
+        text::PercentDecode(ctx.RawPath(), text::Plus::Kept, text::BadEscape::Fails);
     if (decoded && decoded->find('\0') != std::string::npos) {
       Response& res = ctx.Res();
       res.SetStatus(400);

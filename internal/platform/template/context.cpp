@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include "internal/platform/text/ascii.hpp"
+
 namespace platform::tmpl {
 
 namespace {
@@ -13,22 +15,6 @@ bool IsAlpha(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; 
 bool IsWordChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' ||
          static_cast<unsigned char>(c) >= 0x80;
-}
-
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
-std::string ToLower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), Lower);
-  return out;
-}
-
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (Lower(s[i]) != prefix[i]) return false;
-  }
-  return true;
 }
 
 std::string_view ElementName(Element e) {
@@ -48,7 +34,7 @@ std::string_view ElementName(Element e) {
 }
 
 Element ElementOf(std::string_view tag) {
-  std::string t = ToLower(tag);
+  std::string t = text::LowerAscii(tag);
   if (t == "script") return Element::Script;
   if (t == "style") return Element::Style;
   if (t == "textarea") return Element::Textarea;
@@ -82,7 +68,7 @@ Context AfterTag(Element e) {
 std::size_t FindEndTag(std::string_view s, std::string_view name) {
   for (std::size_t i = s.find("</"); i != std::string_view::npos; i = s.find("</", i + 1)) {
     std::string_view rest = s.substr(i + 2);
-    if (!StartsWithNoCase(rest, name)) continue;
+    if (!text::StartsWithIgnoreCase(rest, name)) continue;
     if (rest.size() == name.size()) return i;
     char after = rest[name.size()];
     if (IsSpace(after) || after == '>' || after == '/') return i;
@@ -204,7 +190,7 @@ Context AdvanceCss(Context c, std::string_view s) {
         } else if (ch == '"' || ch == '\'') {
           c.state = ch == '"' ? State::CssDqStr : State::CssSqStr;
           c.url = UrlPart::None;
-        } else if (StartsWithNoCase(s.substr(i), "url(") &&
+        } else if (text::StartsWithIgnoreCase(s.substr(i), "url(") &&
                    (i == 0 || !(std::isalnum(static_cast<unsigned char>(s[i - 1])) ||
                                 s[i - 1] == '-' || s[i - 1] == '_'))) {
           i += 4;
@@ -402,7 +388,7 @@ std::size_t StepMarkup(Context& c, std::string_view s) {
 }  // namespace
 
 AttrKind AttrKindOf(std::string_view raw) {
-  std::string name = ToLower(raw);
+  std::string name = text::LowerAscii(raw);
   std::string_view n = name;
   if (n.starts_with("data-")) n.remove_prefix(5);
   if (auto colon = n.find(':'); colon != std::string_view::npos) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "internal/platform/text/ascii.hpp"
+
 namespace platform::tmpl {
 
 namespace {
@@ -158,7 +160,7 @@ bool SafeScheme(std::string_view url) {
   for (char c : url.substr(0, colon)) {
     if (static_cast<unsigned char>(c) <= 0x20) continue;
     if (n == sizeof scheme) return false;
-    scheme[n++] = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    scheme[n++] = text::LowerAscii(c);
   }
   std::string_view name(scheme, n);
   return name == "http" || name == "https" || name == "mailto";
@@ -315,9 +317,8 @@ void AppendCssValue(std::string& out, std::string_view s) {
            std::string_view(" #%.,-_!").find(ch) != std::string_view::npos;
   });
   auto contains = [s](std::string_view word) {
-    return std::search(s.begin(), s.end(), word.begin(), word.end(), [](char a, char b) {
-             return std::tolower(static_cast<unsigned char>(a)) == b;
-           }) != s.end();
+    return std::search(s.begin(), s.end(), word.begin(), word.end(),
+                       [](char a, char b) { return text::LowerAscii(a) == b; }) != s.end();
   };
   if (!safe || contains("expression") || contains("javascript") || contains("--")) {
     out += kUnsafeValue;

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "internal/platform/flag/flag.hpp"
+#include "internal/platform/text/unicode_space.hpp"
 #include "internal/services/env/line_reader.hpp"
-#include "internal/services/env/trim.hpp"
 
 namespace blog::env {
 namespace {
@@ -83,7 +83,7 @@ class env final : public IEnv {
 // One line of the file: trimmed, "#" comments and lines without "=" skipped, and the value cut
 // at a second "=".
 void ApplyLine(env& record, std::string_view raw) {
-  std::string_view line = TrimSpace(raw);
+  std::string_view line = platform::text::TrimUnicodeSpace(raw);
   if (line.empty() || line.starts_with('#')) return;
   std::size_t eq = line.find('=');
   if (eq == std::string_view::npos) return;

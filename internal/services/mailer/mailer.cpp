@@ -1,8 +1,7 @@
 #include "internal/services/mailer/mailer.hpp"
 
-#include <algorithm>
-
-#include "internal/services/mailer/unicode_space.hpp"
+#include "internal/platform/text/ascii.hpp"
+#include "internal/platform/text/unicode_space.hpp"
 
 namespace blog::mailer {
 namespace {
@@ -39,20 +38,13 @@ class mailer : public IMailer {
   const std::string password;
 };
 
-std::string ToLowerAscii(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
-  return out;
-}
-
 }  // namespace
 
 std::shared_ptr<IMailer> Init(const IEnv& env) {
-  std::string host(TrimUnicodeSpace(env.GetSMTPHost()));
-  std::string port(TrimUnicodeSpace(env.GetSMTPPort()));
-  std::string user(TrimUnicodeSpace(env.GetSMTPUser()));
-  std::string password(TrimUnicodeSpace(env.GetSMTPPassword()));
+  std::string host(platform::text::TrimUnicodeSpace(env.GetSMTPHost()));
+  std::string port(platform::text::TrimUnicodeSpace(env.GetSMTPPort()));
+  std::string user(platform::text::TrimUnicodeSpace(env.GetSMTPUser()));
+  std::string password(platform::text::TrimUnicodeSpace(env.GetSMTPPassword()));
   if (host.empty() || port.empty() || user.empty() || password.empty()) {
     return std::make_shared<mailer>();
   }
@@ -72,9 +64,9 @@ platform::Result<platform::smtp::AuthStart> mailerAuth::Start(
 
 platform::Result<std::optional<std::string>> mailerAuth::Next(std::string_view from_server,
                                                               bool more) {
-  std::string_view trimmed = TrimUnicodeSpace(from_server);
+  std::string_view trimmed = platform::text::TrimUnicodeSpace(from_server);
   if (trimmed.ends_with(':')) trimmed.remove_suffix(1);
-  std::string command = ToLowerAscii(trimmed);
+  std::string command = platform::text::LowerAscii(trimmed);
   if (!more) return std::nullopt;
   if (command == "username") return username_;
   if (command == "password") return password_;

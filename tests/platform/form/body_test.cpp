@@ -10,7 +10,6 @@
 #include "internal/platform/form/multipart.hpp"
 #include "internal/platform/form/quote.hpp"
 #include "internal/platform/form/urlencoded.hpp"
-#include "internal/platform/form/utf8.hpp"
 
 namespace platform::form {
 namespace {
@@ -59,9 +58,7 @@ TEST(ContentType, NormalisesSuffixesParametersAndCase) {
 }
 
 TEST(UrlEncoded, DecodesEscapesAndFoldsBrackets) {
-  EXPECT_EQ(DecodeComponent("a+b%20c%C3%A9"), "a b c\xC3\xA9");
-  EXPECT_EQ(DecodeComponent("100%"), "100%");  // a stray "%" stays as written
-  EXPECT_EQ(DecodeComponent("%zz%4"), "%zz%4");
+  EXPECT_EQ(ParseUrlEncoded("a+b%21=100%&%zz%4"), (Pairs{{"a b!", "100%"}, {"%zz%4", ""}}));
   EXPECT_EQ(ParseUrlEncoded("a=1&&b&=2&c=x=y"),
             (Pairs{{"a", "1"}, {"b", ""}, {"", "2"}, {"c", "x=y"}}));
   const std::pair<std::string, std::string> folds[] = {
@@ -223,18 +220,6 @@ TEST(FirstValue, QueryThenUrlEncodedBodyThenMultipartPart) {
   for (const auto& c : cases) {
     EXPECT_EQ(FirstValue(c.query, c.type, c.body, "action"), c.want) << c.query << " " << c.body;
   }
-}
-
-TEST(CountCharacters, CountsCodePointsAndStrayBytes) {
-  EXPECT_EQ(CountCharacters("абв"), 3u);
-  EXPECT_EQ(CountCharacters("a\xF0\x9F\x98\x80"
-                            "b"),
-            3u);
-  EXPECT_EQ(CountCharacters("\xFF\xD0"), 2u);          // stray byte, truncated sequence
-  EXPECT_EQ(CountCharacters("\xE2\x82"), 2u);          // truncated three-byte sequence
-  EXPECT_EQ(CountCharacters("\xC0\xAF"), 2u);          // overlong
-  EXPECT_EQ(CountCharacters("\xED\xA0\x80"), 3u);      // surrogate
-  EXPECT_EQ(CountCharacters("\xF4\x90\x80\x80"), 4u);  // above U+10FFFF
 }
 
 }  // namespace

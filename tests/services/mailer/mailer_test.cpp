@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "internal/services/mailer/unicode_space.hpp"
 #include "tests/services/mailer/fake_env.hpp"
 #include "tests/support/smtp/scripted_server.hpp"
 
@@ -179,21 +178,6 @@ TEST(MailerAuth, NextAnswersPromptsAndNothingOnceDone) {
   auto odd = auth.Next("Username::", true);
   ASSERT_FALSE(odd);
   EXPECT_EQ("unexpected server challenge: username:", odd.error().Text());
-}
-
-TEST(UnicodeSpace, TrimsBothEndsOnly) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"  a b  ", "a b"},
-      {"\u00A0\u2000x\u3000\u205F", "x"},
-      {"\u0085\t\n\v\f\r y\u2028\u2029\u202F\u1680", "y"},
-      {" \u00A0 ", ""},
-      {"", ""},
-      {"ж\u00A0", "ж"},
-      {"\u200Bz", "\u200Bz"},  // a zero-width space is not white space
-      {" \xff ", "\xff"},
-      {"\xc2", "\xc2"},
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(out, TrimUnicodeSpace(in)) << in;
 }
 
 }  // namespace

@@ -1,30 +1,13 @@
 #include "internal/services/handler/admin/form_page.hpp"
 
-#include <charconv>
-
 #include "internal/helpers/trans/trans.hpp"
 #include "internal/helpers/validate/validate.hpp"
 #include "internal/models/form_schema.hpp"
 #include "internal/platform/form/translator.hpp"
 #include "internal/platform/form/validator.hpp"
+#include "internal/platform/text/integer.hpp"
 
 namespace blog::handler::admin {
-
-namespace {
-
-// A decimal integer: an optional sign and digits, within the signed 64-bit range.
-std::optional<std::int64_t> ParseInt(std::string_view text) {
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
-    if (text.starts_with('-')) return std::nullopt;  // from_chars would take this second sign
-  }
-  std::int64_t n = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return n;
-}
-
-}  // namespace
 
 struct FormCheck::State {
   platform::form::Validator validator;
@@ -62,7 +45,7 @@ platform::Result<std::vector<std::int64_t>> ReadTagIDs(models::ArticleForm& form
   std::vector<std::int64_t> ids;
   ids.reserve(form.Tags.size());
   for (const std::string& item : form.Tags) {
-    const std::optional<std::int64_t> id = ParseInt(item);
+    const std::optional<std::int64_t> id = platform::text::ParseInt64(item);
     if (!id) return platform::Fail(platform::Error("invalid tag id \"" + item + "\""));
     ids.push_back(*id);
   }
@@ -71,7 +54,7 @@ platform::Result<std::vector<std::int64_t>> ReadTagIDs(models::ArticleForm& form
 }
 
 std::int64_t RouteID(const platform::http::Context& c) {
-  return ParseInt(c.Param("id")).value_or(0);
+  return platform::text::ParseInt64(c.Param("id")).value_or(0);
 }
 
 platform::Value ToValue(const Messages& messages) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform::form {
+namespace platform::text {
 
 // The code point that starts s and its length in bytes. A byte that does not begin a valid
 // UTF-8 sequence (overlong forms and surrogates included) is reported as itself, one byte long.
@@ -21,4 +21,4 @@ std::size_t CountCharacters(std::string_view s);
 
 std::string EncodeUtf8(char32_t c);
 
-}  // namespace platform::form
+}  // namespace platform::text

@@ -1,6 +1,6 @@
-#include "internal/platform/form/utf8.hpp"
+#include "internal/platform/text/utf8.hpp"
 
-namespace platform::form {
+namespace platform::text {
 
 CodePoint DecodeFirst(std::string_view s) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
@@ -62,4 +62,4 @@ std::string EncodeUtf8(char32_t c) {
   return out;
 }
 
-}  // namespace platform::form
+}  // namespace platform::text
