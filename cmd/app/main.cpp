@@ -1,5 +1,6 @@
 #include <string>
 
+#include "internal/platform/http/server.hpp"
 #include "internal/platform/log/log.hpp"
 #include "internal/server/server.hpp"
 #include "internal/service_provider/service_provider.hpp"
@@ -12,5 +13,8 @@ int main(int argc, char* argv[]) {
   if (!app) platform::log::Fatal(app.error().Text());
 
   const std::string address = ":" + (*sp)->GetEnvService().GetAppPort();
-  platform::log::Fatal((*app)->Listen(address).Text());
+  auto server = platform::http::Server::Start(**app, address);
+  if (!server) platform::log::Fatal(server.error().Text());
+  (*server)->Wait();
+  platform::log::Fatal("http: server stopped");
 }

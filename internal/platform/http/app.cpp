@@ -5,7 +5,6 @@
 #include <exception>
 
 #include "internal/platform/http/match_path.hpp"
-#include "internal/platform/http/server.hpp"
 #include "internal/platform/text/ascii.hpp"
 #include "internal/platform/text/integer.hpp"
 
@@ -38,31 +37,36 @@ void App::Layer(Methods methods, std::string_view prefix, Handler handler) {
   Add(methods, std::move(route));
 }
 
-void App::Endpoint(Methods methods, std::string_view pattern, Handler handler) {
+std::vector<App::Segment> App::ParsePattern(std::string_view pattern) {
   std::string path = MatchPathOf(pattern);
+  std::vector<Segment> segments;
+  if (path == "/") return segments;
+  std::string_view rest = path;
+  if (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+  for (;;) {
+    std::size_t slash = rest.find('/');
+    std::string_view text = rest.substr(0, slash);
+    Segment seg;
+    if (!text.empty() && text.front() == ':') {
+      seg.param = true;
+      text.remove_prefix(1);
+      if (text.ends_with("<int>")) {
+        seg.integer = true;
+        text.remove_suffix(5);
+      }
+    }
+    seg.text = std::string(text);
+    segments.push_back(std::move(seg));
+    if (slash == std::string_view::npos) break;
+    rest.remove_prefix(slash + 1);
+  }
+  return segments;
+}
+
+void App::Endpoint(Methods methods, std::string_view pattern, Handler handler) {
   Route route;
   route.handler = std::move(handler);
-  if (path != "/") {
-    std::string_view rest = path;
-    if (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
-    for (;;) {
-      std::size_t slash = rest.find('/');
-      std::string_view text = rest.substr(0, slash);
-      Segment seg;
-      if (!text.empty() && text.front() == ':') {
-        seg.param = true;
-        text.remove_prefix(1);
-        if (text.ends_with("<int>")) {
-          seg.integer = true;
-          text.remove_suffix(5);
-        }
-      }
-      seg.text = std::string(text);
-      route.segments.push_back(std::move(seg));
-      if (slash == std::string_view::npos) break;
-      rest.remove_prefix(slash + 1);
-    }
-  }
+  route.segments = ParsePattern(pattern);
   Add(methods, std::move(route));
 }
 
@@ -77,7 +81,7 @@ void Group::Endpoint(Methods methods, std::string_view pattern, Handler handler)
 }
 
 bool App::MatchEndpoint(const Route& route, const Context& ctx, Params& params) {
-  std::string_view path = ctx.matchPath_;
+  std::string_view path = ctx.MatchPath();
   if (path.empty() || path.front() != '/') return false;
   if (route.segments.empty()) return path == "/";
   params.clear();
@@ -89,7 +93,7 @@ bool App::MatchEndpoint(const Route& route, const Context& ctx, Params& params) 
     std::string_view text = path.substr(at, end - at);
     const Segment& seg = route.segments[i];
     if (seg.param) {
-      std::string_view raw = ctx.rawPath_.substr(at, end - at);
+      std::string_view raw = ctx.RawPath().substr(at, end - at);
       if (text.empty() || (seg.integer && !text::ParseInt64(raw))) return false;
       params.emplace_back(seg.text, raw);
     } else if (text != seg.text) {
@@ -100,28 +104,47 @@ bool App::MatchEndpoint(const Route& route, const Context& ctx, Params& params) 
   return at == path.size() + 1;
 }
 
-platform::Error App::Walk(Context& ctx) const {
-  const auto& list = byMethod_[static_cast<std::size_t>(*ctx.method_)];
-  Params params;
-  while (ctx.nextRoute_ < list.size()) {
-    const Route& route = routes_[list[ctx.nextRoute_++]];
-    if (route.layer) {
-      if (route.prefix == "/" || ctx.matchPath_.starts_with(route.prefix)) {
+// The walk of one request along the routes of its method.
+class App::Walk final : public RouteWalk {
+ public:
+  explicit Walk(const App& app) : app_(app) {}
+
+  platform::Error Next(Context& ctx) override {
+    if (!ctx.KnownMethod()) return platform::Error::Status(400, "Invalid http method");
+    const auto& list = app_.byMethod_[static_cast<std::size_t>(*ctx.KnownMethod())];
+    Params params;
+    while (next_ < list.size()) {
+      const Route& route = app_.routes_[list[next_++]];
+      if (route.layer) {
+        if (route.prefix == "/" || ctx.MatchPath().starts_with(route.prefix)) {
+          return route.handler(ctx);
+        }
+      } else if (MatchEndpoint(route, ctx, params)) {
+        params_ = std::move(params);
         return route.handler(ctx);
       }
-    } else if (MatchEndpoint(route, ctx, params)) {
-      ctx.params_ = std::move(params);
-      return route.handler(ctx);
     }
+    return app_.NoEndpoint(ctx);
   }
-  return NoEndpoint(ctx);
-}
+
+  std::string_view Param(std::string_view name) const override {
+    for (const auto& [n, v] : params_) {
+      if (n == name) return v;
+    }
+    return {};
+  }
+
+ private:
+  const App& app_;
+  std::size_t next_ = 0;
+  Params params_;
+};
 
 platform::Error App::NoEndpoint(Context& ctx) const {
   std::string allow;
   Params params;
   for (int m = 0; m < kMethodCount; ++m) {
-    if (m == static_cast<int>(*ctx.method_)) continue;
+    if (m == static_cast<int>(*ctx.KnownMethod())) continue;
     for (std::size_t index : byMethod_[m]) {
       const Route& route = routes_[index];
       if (!route.layer && MatchEndpoint(route, ctx, params)) {
@@ -132,12 +155,12 @@ platform::Error App::NoEndpoint(Context& ctx) const {
     }
   }
   if (allow.empty()) return platform::Error::Status(404, "Not Found");
-  ctx.response_.SetHeader("Allow", allow);
+  ctx.Res().SetHeader("Allow", allow);
   return platform::Error::Status(405, "Method Not Allowed");
 }
 
 void App::HandleError(Context& ctx, const platform::Error& error) const {
-  Response& res = ctx.response_;
+  Response& res = ctx.Res();
   if (!config_.errorHandler) {
     std::string_view text = error.Text();
     SetPlain(res, error.StatusCode().value_or(500), text.empty() ? "Internal Server Error" : text);
@@ -156,36 +179,31 @@ void App::HandleError(Context& ctx, const platform::Error& error) const {
 }
 
 Response App::Serve(const Request& request) const {
-  Context ctx(*this, request);
-  if (!ctx.method_) {
-    SetPlain(ctx.response_, 400, "Invalid http method");
-    return std::move(ctx.response_);
+  Walk walk(*this);
+  Context ctx(request, config_.views.get(), walk);
+  if (!ctx.KnownMethod()) {
+    SetPlain(ctx.Res(), 400, "Invalid http method");
+    return std::move(ctx.Res());
   }
   platform::Error error;
   try {
-    error = Walk(ctx);
+    error = walk.Next(ctx);
   } catch (...) {
     // Only the layers in front of the recovery layer get here; answer without the error
     // handler, which may be what threw.
-    ctx.response_.Reset();
-    SetPlain(ctx.response_, 500, "Internal Server Error");
-    return std::move(ctx.response_);
+    ctx.Res().Reset();
+    SetPlain(ctx.Res(), 500, "Internal Server Error");
+    return std::move(ctx.Res());
   }
   if (error) HandleError(ctx, error);
-  return std::move(ctx.response_);
+  return std::move(ctx.Res());
 }
 
 Response App::ServeUnreadable(const Request& partial, const platform::Error& error) const {
-  Context ctx(*this, partial);
+  Walk walk(*this);
+  Context ctx(partial, config_.views.get(), walk);
   HandleError(ctx, error);
-  return std::move(ctx.response_);
-}
-
-platform::Error App::Listen(std::string_view address) const {
-  auto server = Server::Start(*this, address);
-  if (!server) return server.error();
-  (*server)->Wait();
-  return platform::Error("http: server stopped");
+  return std::move(ctx.Res());
 }
 
 }  // namespace platform::http

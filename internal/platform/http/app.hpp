@@ -12,21 +12,13 @@
 #include "internal/platform/http/method.hpp"
 #include "internal/platform/http/request.hpp"
 #include "internal/platform/http/response.hpp"
-#include "internal/platform/value/value.hpp"
+#include "internal/platform/http/views.hpp"
 
 namespace platform::http {
 
 // A request handler: an empty error sends the response it built; any other error goes to the
 // application's error handler.
 using Handler = std::function<platform::Error(Context&)>;
-
-// Renders named templates; implemented over the application's template engine.
-class Views {
- public:
-  virtual ~Views() = default;
-  virtual platform::Error Render(std::string& out, std::string_view name,
-                                 const platform::Value& data, std::string_view layout) const = 0;
-};
 
 // Builds the response for a failed request. It may set the status and headers; whatever it
 // leaves in the response is sent. An error from it turns into a bare 500.
@@ -41,6 +33,7 @@ struct Config {
 class Group;
 
 // The application: an ordered route table per method, dispatch and the error-handler hook.
+// It knows nothing of sockets: a Server (server.hpp) reads requests and hands them to Serve.
 // Routes are registered before serving starts and only read afterwards.
 class App {
  public:
@@ -55,10 +48,6 @@ class App {
   // Routes under a common prefix.
   http::Group Group(std::string_view prefix);
 
-  // Serves plain HTTP/1.1 on "host:port" (":8080" for all IPv4 interfaces; an empty port lets
-  // the system pick). Blocks; returns only when listening fails.
-  platform::Error Listen(std::string_view address) const;
-
   // Dispatches one request in full, error handler included. The server calls this for every
   // request it reads; the body is returned even for HEAD (the server leaves it out).
   Response Serve(const Request& request) const;
@@ -67,7 +56,7 @@ class App {
   Response ServeUnreadable(const Request& partial, const platform::Error& error) const;
 
  private:
-  friend class Context;
+  class Walk;
 
   struct Segment {
     std::string text;  // a literal, or the parameter's name
@@ -82,9 +71,9 @@ class App {
     Handler handler;
   };
 
-  platform::Error Walk(Context& ctx) const;
   platform::Error NoEndpoint(Context& ctx) const;
   static bool MatchEndpoint(const Route& route, const Context& ctx, Params& params);
+  static std::vector<Segment> ParsePattern(std::string_view pattern);
   void Add(Methods methods, Route route);
   void HandleError(Context& ctx, const platform::Error& error) const;
 

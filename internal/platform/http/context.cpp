@@ -1,12 +1,12 @@
 #include "internal/platform/http/context.hpp"
 
-#include "internal/platform/http/app.hpp"
 #include "internal/platform/http/match_path.hpp"
+#include "internal/platform/http/views.hpp"
 
 namespace platform::http {
 
-Context::Context(const App& app, const Request& request)
-    : app_(app), request_(request), method_(ParseMethod(request.method)) {
+Context::Context(const Request& request, const Views* views, RouteWalk& walk)
+    : request_(request), views_(views), walk_(walk), method_(ParseMethod(request.method)) {
   std::string_view target = request_.target;
   std::size_t cut = target.find_first_of("?#");
   rawPath_ = target.substr(0, cut);
@@ -17,18 +17,11 @@ Context::Context(const App& app, const Request& request)
   matchPath_ = MatchPathOf(rawPath_);
 }
 
-std::string_view Context::Param(std::string_view name) const {
-  for (const auto& [n, v] : params_) {
-    if (n == name) return v;
-  }
-  return {};
-}
-
 platform::Error Context::Render(std::string_view name, const platform::Value& data,
                                 std::string_view layout) {
-  if (!app_.config_.views) return platform::Error("render: no views configured");
+  if (!views_) return platform::Error("render: no views configured");
   std::string out;
-  if (platform::Error err = app_.config_.views->Render(out, name, data, layout)) return err;
+  if (platform::Error err = views_->Render(out, name, data, layout)) return err;
   response_.SetHeader("Content-Type", kTextHtml);
   response_.SetBody(std::move(out));
   return {};
@@ -38,7 +31,5 @@ void Context::Redirect(std::string_view location) {
   response_.SetHeader("Location", location);
   response_.SetStatus(302);
 }
-
-platform::Error Context::Next() { return app_.Walk(*this); }
 
 }  // namespace platform::http

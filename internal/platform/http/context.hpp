@@ -4,8 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "internal/platform/context/context.hpp"
 #include "internal/platform/error/error.hpp"
@@ -16,13 +14,25 @@
 
 namespace platform::http {
 
-class App;
+class Context;
+class Views;
+
+// The route walk of one request, as its context sees it: the dispatcher implements it.
+class RouteWalk {
+ public:
+  virtual ~RouteWalk() = default;
+  // Runs the rest of the walk after the route that is running.
+  virtual platform::Error Next(Context& ctx) = 0;
+  // The raw text of a path parameter of the matched route; "" when the route has none.
+  virtual std::string_view Param(std::string_view name) const = 0;
+};
 
 // What a handler sees of one request, and the response it builds. One per request; used by
 // one thread at a time.
 class Context {
  public:
-  Context(const App& app, const Request& request);
+  // `views` may be null (rendering then fails); `walk` outlives the context.
+  Context(const Request& request, const Views* views, RouteWalk& walk);
 
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
@@ -33,8 +43,10 @@ class Context {
   std::string_view RawPath() const { return rawPath_; }
   // The raw path in lower case without trailing slashes; routes match against it.
   std::string_view MatchPath() const { return matchPath_; }
+  // The method when it is one of the nine the router knows.
+  std::optional<http::Method> KnownMethod() const { return method_; }
   // The raw text of a path parameter of the matched route; "" when the route has none.
-  std::string_view Param(std::string_view name) const;
+  std::string_view Param(std::string_view name) const { return walk_.Param(name); }
   // The text after "?" (up to "#"), undecoded; "" when there is none.
   std::string_view RawQuery() const { return rawQuery_; }
   // A request header by name, case-insensitive; "" when absent.
@@ -57,19 +69,16 @@ class Context {
   const Response& Res() const { return response_; }
 
   // From a layer: runs the rest of the route walk and returns its error.
-  platform::Error Next();
+  platform::Error Next() { return walk_.Next(*this); }
 
  private:
-  friend class App;
-
-  const App& app_;
   const Request& request_;
+  const Views* views_;
+  RouteWalk& walk_;
   std::string_view rawPath_;
   std::string_view rawQuery_;
   std::string matchPath_;
-  std::vector<std::pair<std::string_view, std::string_view>> params_;
   std::optional<http::Method> method_;
-  std::size_t nextRoute_ = 0;
   Response response_;
   platform::Context requestContext_;
 };

@@ -1,0 +1,95 @@
+#include "internal/platform/http/answer.hpp"
+
+#include <boost/beast/http/status.hpp>
+
+#include "internal/platform/http/http_date.hpp"
+
+namespace platform::http {
+
+namespace bhttp = boost::beast::http;
+
+namespace {
+
+bool HasBody(int status) { return status >= 200 && status != 204 && status != 304; }
+
+bool Framing(std::string_view name) {
+  return EqualsIgnoreCase(name, "Content-Length") || EqualsIgnoreCase(name, "Transfer-Encoding") ||
+         EqualsIgnoreCase(name, "Connection") || EqualsIgnoreCase(name, "Keep-Alive") ||
+         EqualsIgnoreCase(name, "Date") || EqualsIgnoreCase(name, "Server");
+}
+
+// A field that would break the response's framing (CR, LF or NUL) is never written.
+bool Writable(std::string_view name, std::string_view value) {
+  constexpr std::string_view kBreaking("\r\n\0", 3);
+  auto clean = [&](std::string_view s) { return s.find_first_of(kBreaking) == s.npos; };
+  return !name.empty() && clean(name) && clean(value);
+}
+
+void AddField(std::string& head, std::string_view name, std::string_view value) {
+  head += name;
+  head += ": ";
+  head += value;
+  head += "\r\n";
+}
+
+void AddStatusLine(std::string& head, int status) {
+  std::string_view reason =
+      bhttp::obsolete_reason(bhttp::int_to_status(static_cast<unsigned>(status)));
+  if (reason.starts_with('<')) reason = "Unknown";
+  head += "HTTP/1.1 ";
+  head += std::to_string(status);
+  head += ' ';
+  head += reason;
+  head += "\r\n";
+}
+
+void AddBodyFields(std::string& head, const Response& res) {
+  if (!HasBody(res.Status())) return;
+  if (res.ContentLength() > 0 && !res.HeaderList().Has("Content-Type")) {
+    AddField(head, "Content-Type", kTextPlain);
+  }
+  AddField(head, "Content-Length", std::to_string(res.ContentLength()));
+}
+
+}  // namespace
+
+bool Answer::SendsBody() const { return !headOnly && HasBody(response.Status()); }
+
+Answer AnswerRequest(const App& app, const ReadRequest& read) {
+  Answer answer;
+  answer.close = !read.keepAlive;
+  answer.keepAliveHeader = read.http10 && read.keepAlive;
+  answer.headOnly = read.request.method == "HEAD";
+  answer.response = app.Serve(read.request);
+  return answer;
+}
+
+Answer AnswerRefusal(const App& app, const Refusal& refusal) {
+  Answer answer;
+  answer.close = true;
+  answer.headOnly = refusal.head;
+  answer.response =
+      app.ServeUnreadable(refusal.partial, platform::Error::Status(refusal.status, refusal.text));
+  return answer;
+}
+
+std::string ResponseHead(const Answer& answer) {
+  const Response& res = answer.response;
+  std::string head;
+  head.reserve(256);
+  AddStatusLine(head, res.Status());
+  for (const auto& [name, value] : res.HeaderList().Fields()) {
+    if (!Framing(name) && Writable(name, value)) AddField(head, name, value);
+  }
+  AddField(head, "Date", CurrentHttpDate());
+  AddBodyFields(head, res);
+  if (answer.close) {
+    AddField(head, "Connection", "close");
+  } else if (answer.keepAliveHeader) {
+    AddField(head, "Connection", "keep-alive");
+  }
+  head += "\r\n";
+  return head;
+}
+
+}  // namespace platform::http
