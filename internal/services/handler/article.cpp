@@ -4,6 +4,7 @@
 #include "internal/helpers/site/site.hpp"
 #include "internal/mapper/article.hpp"
 #include "internal/mapper/tag.hpp"
+#include "internal/platform/highlight/code_blocks.hpp"
 #include "internal/services/handler/cached_page.hpp"
 #include "internal/services/handler/public_pages.hpp"
 
@@ -27,6 +28,8 @@ platform::http::Handler ArticleHandler(std::shared_ptr<const IServiceProvider> s
           if (!stored->IsActive) return platform::Fail(NotFound());
           auto article = mapper::ConvertArticleModelToDTO(*stored);
           if (!article) return platform::Fail(article.error());
+          // Highlighted here, on a miss only: the stored text keeps its plain code blocks.
+          article->Text = platform::highlight::CodeBlocks(article->Text);
 
           auto used = sp->GetTagRepository().GetAllUsed(ctx);
           if (!used) return platform::Fail(used.error());

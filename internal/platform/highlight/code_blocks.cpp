@@ -1,0 +1,116 @@
+#include "internal/platform/highlight/code_blocks.hpp"
+
+#include <charconv>
+#include <optional>
+
+#include "internal/platform/highlight/highlight.hpp"
+
+namespace platform::highlight {
+
+namespace {
+
+constexpr std::string_view kOpen = "<pre><code class=\"language-";
+constexpr std::string_view kClose = "</code>";
+
+bool IsLanguageChar(char ch) {
+  return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+         ch == '+' || ch == '-' || ch == '_' || ch == '#' || ch == '.';
+}
+
+void AppendUtf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// The text of escaped block content: the five entities an escaper writes and numeric
+// references. Markup, or any other entity, gives none.
+std::optional<std::string> Unescape(std::string_view html) {
+  std::string text;
+  text.reserve(html.size());
+  for (std::size_t i = 0; i < html.size();) {
+    const char ch = html[i];
+    if (ch == '<') return std::nullopt;
+    if (ch != '&') {
+      text += ch;
+      ++i;
+      continue;
+    }
+    const std::size_t semi = html.find(';', i);
+    if (semi == std::string_view::npos || semi - i > 10) return std::nullopt;
+    const std::string_view name = html.substr(i + 1, semi - i - 1);
+    if (name == "amp") {
+      text += '&';
+    } else if (name == "lt") {
+      text += '<';
+    } else if (name == "gt") {
+      text += '>';
+    } else if (name == "quot") {
+      text += '"';
+    } else if (name == "apos") {
+      text += '\'';
+    } else if (name.size() > 1 && name[0] == '#') {
+      const bool hex = name[1] == 'x' || name[1] == 'X';
+      const std::string_view digits = name.substr(hex ? 2 : 1);
+      std::uint32_t cp = 0;
+      auto [end, ec] =
+          std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
+      if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || cp == 0 ||
+          cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return std::nullopt;
+      }
+      AppendUtf8(text, cp);
+    } else {
+      return std::nullopt;
+    }
+    i = semi + 1;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string CodeBlocks(std::string_view html) {
+  std::string out;
+  std::size_t copied = 0;
+  for (std::size_t at = html.find(kOpen); at != std::string_view::npos; at = html.find(kOpen, at)) {
+    std::size_t nameEnd = at + kOpen.size();
+    while (nameEnd < html.size() && IsLanguageChar(html[nameEnd])) ++nameEnd;
+    const std::string_view language = html.substr(at + kOpen.size(), nameEnd - at - kOpen.size());
+    if (nameEnd + 1 >= html.size() || html.substr(nameEnd, 2) != "\">") {
+      at = nameEnd;
+      continue;
+    }
+    const std::size_t contentStart = nameEnd + 2;
+    const std::size_t contentEnd = html.find(kClose, contentStart);
+    if (contentEnd == std::string_view::npos) break;
+
+    std::optional<std::string> code =
+        Unescape(html.substr(contentStart, contentEnd - contentStart));
+    std::optional<std::string> spans = code ? Code(language, *code) : std::nullopt;
+    if (spans) {
+      if (out.empty()) out.reserve(html.size() * 2);
+      out.append(html.substr(copied, contentStart - copied));
+      out += *spans;
+      copied = contentEnd;
+    }
+    at = contentEnd + kClose.size();
+  }
+  if (copied == 0) return std::string(html);
+  out.append(html.substr(copied));
+  return out;
+}
+
+}  // namespace platform::highlight

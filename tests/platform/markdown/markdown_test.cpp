@@ -1,0 +1,54 @@
+#include "internal/platform/markdown/markdown.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace platform::markdown {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::string Html(std::string_view source) {
+  auto html = ToHTML(source);
+  EXPECT_TRUE(html.has_value());
+  return html.value_or("");
+}
+
+TEST(MarkdownToHTML, RendersCommonMarkAndTheExtensions) {
+  struct Case {
+    std::string source;
+    std::string html;
+  };
+  const Case cases[] = {
+      {"# Заголовок", "<h1>Заголовок</h1>"},
+      {"*курсив* и **жирный**", "<p><em>курсив</em> и <strong>жирный</strong></p>"},
+      {"~~зачёркнуто~~", "<del>зачёркнуто</del>"},
+      {"| a | b |\n|---|---|\n| 1 | 2 |", "<td>1</td>"},
+      {"- [x] сделано\n- [ ] нет", "type=\"checkbox\""},
+      {"см. https://example.org/x", "<a href=\"https://example.org/x\">"},
+      {"```cpp\nint a = b < c;\n```",
+       "<pre><code class=\"language-cpp\">int a = b &lt; c;\n</code></pre>"},
+      {"    indented", "<pre><code>indented\n</code></pre>"},
+      {"<div class=\"note\">сырой HTML</div>", "<div class=\"note\">сырой HTML</div>"},
+      {"текст <kbd>Ctrl</kbd>", "<kbd>Ctrl</kbd>"},
+  };
+  for (const Case& c : cases) EXPECT_THAT(Html(c.source), HasSubstr(c.html)) << c.source;
+}
+
+TEST(MarkdownToHTML, SurvivesHostileSources) {
+  EXPECT_EQ(Html(""), "");
+  const std::string nested(50'000, '>');
+  EXPECT_THAT(Html(nested + " глубоко"), HasSubstr("глубоко"));
+  std::string brackets;
+  for (int i = 0; i < 20'000; ++i) brackets += "[(*_`";
+  EXPECT_FALSE(Html(brackets).empty());
+  const std::string big(3 << 20, 'a');
+  EXPECT_EQ(Html(big).size(), big.size() + 8);  // <p>…</p>\n
+  EXPECT_THAT(Html("\xff\xfe не UTF-8"), Not(HasSubstr("<script")));
+}
+
+}  // namespace
+}  // namespace platform::markdown
