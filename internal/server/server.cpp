@@ -1,9 +1,9 @@
 #include "internal/server/server.hpp"
 
 #include "internal/platform/http/layers.hpp"
-#include "internal/platform/http/metrics.hpp"
 #include "internal/server/engine.hpp"
 #include "internal/server/error_handler.hpp"
+#include "internal/server/metrics_page.hpp"
 #include "internal/services/handler/admin/article.hpp"
 #include "internal/services/handler/admin/tag.hpp"
 #include "internal/services/handler/public_pages.hpp"
@@ -42,7 +42,7 @@ void RegisterAdmin(http::App& app, const std::shared_ptr<const IServiceProvider>
   admin.Layer(http::kAllMethods, http::BasicAuth(std::move(user), std::move(password)));
   // Browsers send the basic-auth login with cross-site form posts too.
   admin.Layer(http::kAllMethods, http::RefuseCrossSitePosts());
-  admin.Endpoint(http::kGetHead, "/metrics", http::Metrics());
+  admin.Endpoint(http::kGetHead, "/metrics", MetricsPage());
   admin.Endpoint(http::kGetHead, "/", handler::admin::ArticleHandler(sp));
   admin.Endpoint(http::kAllMethods, "/article/add", handler::admin::AddArticleHandler(sp));
   admin.Endpoint(http::kAllMethods, "/article/edit/:id<int>",

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <memory>
 
-namespace platform::http {
+namespace platform::metrics {
 
 // One reading of the process and the host.
-struct MetricsSample {
+struct Sample {
   double processCpu = 0;         // percent of one core
   std::uint64_t processRam = 0;  // resident bytes
   std::uint64_t processConns = 0;
@@ -18,19 +18,19 @@ struct MetricsSample {
 };
 
 // Reads /proc now and then every `periodMs` in the background until destroyed.
-class MetricsSampler {
+class Sampler {
  public:
-  explicit MetricsSampler(unsigned periodMs = 3000);
-  ~MetricsSampler();
+  explicit Sampler(unsigned periodMs = 3000);
+  ~Sampler();
 
-  MetricsSampler(const MetricsSampler&) = delete;
-  MetricsSampler& operator=(const MetricsSampler&) = delete;
+  Sampler(const Sampler&) = delete;
+  Sampler& operator=(const Sampler&) = delete;
 
-  MetricsSample Latest() const;
+  Sample Latest() const;
 
  private:
   struct State;
   std::unique_ptr<State> state_;
 };
 
-}  // namespace platform::http
+}  // namespace platform::metrics

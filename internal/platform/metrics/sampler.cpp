@@ -1,4 +1,4 @@
-#include "internal/platform/http/metrics_sampler.hpp"
+#include "internal/platform/metrics/sampler.hpp"
 
 #include <dirent.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace platform::http {
+namespace platform::metrics {
 
 namespace {
 
@@ -117,8 +117,8 @@ CpuTimes ReadCpu() {
   return c;
 }
 
-MetricsSample Measure(const CpuTimes& before, const CpuTimes& now) {
-  MetricsSample s;
+Sample Measure(const CpuTimes& before, const CpuTimes& now) {
+  Sample s;
   double seconds = std::chrono::duration<double>(now.at - before.at).count();
   if (seconds > 0 && now.processTicks >= before.processTicks) {
     double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
@@ -145,18 +145,18 @@ MetricsSample Measure(const CpuTimes& before, const CpuTimes& now) {
 
 }  // namespace
 
-struct MetricsSampler::State {
+struct Sampler::State {
   mutable std::mutex mutex;
   std::condition_variable_any wake;
-  MetricsSample latest;
+  Sample latest;
   CpuTimes previous;
   std::chrono::milliseconds period;
   std::jthread thread;  // last: stopped and joined first
 
-  void Sample() {
+  void Refresh() {
     try {
       CpuTimes now = ReadCpu();
-      MetricsSample s = Measure(previous, now);
+      Sample s = Measure(previous, now);
       previous = now;
       std::lock_guard lock(mutex);
       latest = s;
@@ -172,23 +172,23 @@ struct MetricsSampler::State {
         wake.wait_for(lock, stop, period, [] { return false; });
       }
       if (stop.stop_requested()) return;
-      Sample();
+      Refresh();
     }
   }
 };
 
-MetricsSampler::MetricsSampler(unsigned periodMs) : state_(std::make_unique<State>()) {
+Sampler::Sampler(unsigned periodMs) : state_(std::make_unique<State>()) {
   state_->period = std::chrono::milliseconds(periodMs);
   state_->previous = ReadCpu();
-  state_->Sample();
+  state_->Refresh();
   state_->thread = std::jthread([s = state_.get()](std::stop_token stop) { s->Run(stop); });
 }
 
-MetricsSampler::~MetricsSampler() = default;
+Sampler::~Sampler() = default;
 
-MetricsSample MetricsSampler::Latest() const {
+Sample Sampler::Latest() const {
   std::lock_guard lock(state_->mutex);
   return state_->latest;
 }
 
-}  // namespace platform::http
+}  // namespace platform::metrics
