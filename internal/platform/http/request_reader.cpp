@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 
+#include "internal/platform/http/framing.hpp"
 #include "internal/platform/http/limits.hpp"
 
 namespace platform::http {
@@ -27,7 +28,7 @@ using Parser = bhttp::request_parser<bhttp::string_body>;
 Request ToRequest(const bhttp::request<bhttp::string_body>& msg) {
   Request req;
   req.method = std::string(msg.method_string());
-  req.target = std::string(msg.target());
+  req.target = OriginForm(msg.target());
   for (const auto& field : msg) req.headers.Add(field.name_string(), field.value());
   return req;
 }
@@ -116,8 +117,9 @@ RequestReader::Step RequestReader::ReadHead() {
   if (!ec && p.is_header_done() && impl_->headBytes > kHeadLimit) ec = bhttp::error::header_limit;
   if (ec) return Refuse(ec);
   if (!p.is_header_done()) return AtEnd();
-  if (p.is_done()) return Step::kRequest;
   head_ = ToRequest(p.get());
+  if (!SoundFraming(head_.headers, p.get().version() >= 11)) return Refuse(400, "Bad Request");
+  if (p.is_done()) return Step::kRequest;
   return Step::kHead;
 }
 
@@ -168,11 +170,10 @@ ReadRequest RequestReader::TakeRequest() {
   impl_->parser.reset();
   impl_->servedAny = true;
   ReadRequest read;
-  read.request = ToRequest(msg);
+  read.request = std::move(head_);
   read.request.body = std::move(msg.body());
   read.keepAlive = msg.keep_alive();
   read.http10 = msg.version() < 11;
-  head_ = Request();
   return read;
 }
 

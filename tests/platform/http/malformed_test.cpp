@@ -149,6 +149,57 @@ TEST_F(MalformedTest, HostileRequestsAreAnsweredOrDroppedAndTheServerLivesOn) {
   EXPECT_EQ(file->body, "fine");
 }
 
+// Framing that a proxy could read otherwise than the server: each is refused with 400
+// through the error handler and the connection closes, so no byte of it is read as another
+// request. Sound framing is served as before.
+TEST_F(MalformedTest, FramingIsReadAsRfc9112Says) {
+  const std::string smuggled = "GET /ok.txt HTTP/1.1\r\nHost: x\r\n\r\n";
+  auto post = [&](std::string fields) {
+    return "POST /size HTTP/1.1\r\nHost: x\r\n" + fields + "\r\n" + smuggled;
+  };
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string want;  // the one answer's body
+    bool closes;
+  } cases[] = {
+      {"gzip only", post("Transfer-Encoding: gzip\r\n"), "error 400", true},
+      {"xchunked", post("Transfer-Encoding: xchunked\r\n"), "error 400", true},
+      {"identity", post("Transfer-Encoding: identity\r\n"), "error 400", true},
+      {"chunked then gzip", post("Transfer-Encoding: chunked, gzip\r\n"), "error 400", true},
+      {"gzip on a second line", post("Transfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\n"),
+       "error 400", true},
+      {"empty coding", post("Transfer-Encoding: \r\n"), "error 400", true},
+      {"coding and length", post("Transfer-Encoding: chunked\r\nContent-Length: 5\r\n"),
+       "error 400", true},
+      {"no host", "GET / HTTP/1.1\r\n\r\n", "error 400", true},
+      {"two hosts", "GET / HTTP/1.1\r\nHost: x\r\nHost: y\r\n\r\n", "error 400", true},
+      {"two hosts in 1.0", "GET / HTTP/1.0\r\nHost: x\r\nHost: y\r\n\r\n", "error 400", true},
+      {"1.0 without host", "GET / HTTP/1.0\r\n\r\n", "home", true},
+      {"chunked last",
+       "POST /size HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip, CHUNKED\r\n"
+       "Connection: close\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
+       "3", true},
+      {"absolute form", "GET http://x/ok.txt?a=1 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+       "fine", true},
+      {"absolute form, no path", "GET HTTP://x HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+       "home", true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto c = served_->Connect();
+    ASSERT_TRUE(c);
+    c->SendRaw(k.bytes);
+    auto reply = c->Read();
+    ASSERT_TRUE(reply) << c->LastError();
+    EXPECT_EQ(reply->body, k.want);
+    EXPECT_EQ(reply->Header("Connection") == "close", k.closes);
+    auto rest = c->ReadToClose();
+    ASSERT_TRUE(rest);
+    EXPECT_EQ(*rest, "");  // no second answer
+  }
+}
+
 TEST_F(MalformedTest, ClientsThatVanishMidRequestLeaveNoTrace) {
   for (int i = 0; i < 50; ++i) {
     auto c = served_->Connect();
