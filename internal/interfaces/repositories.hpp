@@ -15,6 +15,10 @@ using platform::Context;
 using platform::Error;
 using platform::Result;
 
+// The one error a single read (GetByID, GetByURL) returns when no row matches, recognised by
+// identity with Is(), never by its text "sql: no rows in result set".
+const Error& ErrNoRows();
+
 class IArticleRepository {
  public:
   virtual ~IArticleRepository() = default;

@@ -4,6 +4,7 @@
 #include "internal/interfaces/env.hpp"
 #include "internal/interfaces/mailer.hpp"
 #include "internal/interfaces/repositories.hpp"
+#include "internal/interfaces/transactions.hpp"
 
 namespace blog {
 
@@ -18,6 +19,8 @@ class IServiceProvider {
   virtual const IEnv& GetEnvService() const = 0;
   virtual IMailer& GetMailerService() const = 0;
   virtual ITagRepository& GetTagRepository() const = 0;
+  // The repositories' transactions: the operations of one admin write sequence run in one.
+  virtual ITransactions& GetTransactions() const = 0;
 };
 
 }  // namespace blog

@@ -1,5 +1,8 @@
 #include "internal/repositories/article.hpp"
 
+#include <string>
+
+#include "internal/repositories/columns.hpp"
 #include "internal/repositories/written.hpp"
 
 namespace blog::repositories {
@@ -7,6 +10,23 @@ namespace blog::repositories {
 namespace {
 
 using platform::mysql::Row;
+
+// The columns of the article table as the statements list them: an insert writes every
+// column but the id; the reads take them, after the id, in the order ScanArticle and
+// ScanPreview expect. (The update's list, with its two blanks before meta_desc, is its own.)
+constexpr std::string_view kWrittenColumns =
+    "url, publish_time, title, image, text, preview_text, meta_keywords, meta_desc, is_active";
+constexpr std::string_view kPreviewColumns = "id, url, publish_time, title, preview_text, image";
+
+const std::string kSelectAll = "SELECT id, " + std::string(kWrittenColumns) + " FROM article";
+const std::string kInsert =
+    "INSERT INTO article (" + std::string(kWrittenColumns) + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const std::string kSelectPreviews = "SELECT " + std::string(kPreviewColumns) + " FROM article";
+
+const std::string kSelectTagPreviews = "SELECT " + Qualified("a", kPreviewColumns) +
+                                       " FROM article a, article_tag at WHERE a.is_active = 1 AND "
+                                       "at.article_id = a.id AND at.tag_id = ? ORDER BY "
+                                       "a.publish_time DESC";
 
 Error ScanArticle(const Row& row, models::Article& a) {
   return row.Scan(a.ID, a.URL, a.PublishTime, a.Title, a.Image, a.Text, a.PreviewText,
@@ -23,50 +43,31 @@ class articleRepository final : public IArticleRepository {
 
   Result<std::vector<models::ArticlePreview>> GetAllPreview(const Context& ctx) override {
     return db->QueryList<models::ArticlePreview>(
-        ctx,
-        "SELECT id, url, publish_time, title, preview_text, image FROM article WHERE is_active = "
-        "1 ORDER BY publish_time DESC",
-        {}, ScanPreview);
+        ctx, kSelectPreviews + " WHERE is_active = 1 ORDER BY publish_time DESC", {}, ScanPreview);
   }
 
   Result<std::vector<models::Article>> GetAll(const Context& ctx) override {
-    return db->QueryList<models::Article>(
-        ctx,
-        "SELECT id, url, publish_time, title, image, text, preview_text, meta_keywords, "
-        "meta_desc, is_active FROM article ORDER BY publish_time DESC",
-        {}, ScanArticle);
+    return db->QueryList<models::Article>(ctx, kSelectAll + " ORDER BY publish_time DESC", {},
+                                          ScanArticle);
   }
 
   Result<std::vector<models::ArticlePreview>> GetPreviewByTagID(const Context& ctx,
                                                                 std::int64_t tagID) override {
-    return db->QueryList<models::ArticlePreview>(
-        ctx,
-        "SELECT a.id, a.url, a.publish_time, a.title, a.preview_text, a.image FROM article a, "
-        "article_tag at WHERE a.is_active = 1 AND at.article_id = a.id AND at.tag_id = ? ORDER "
-        "BY a.publish_time DESC",
-        {tagID}, ScanPreview);
+    return db->QueryList<models::ArticlePreview>(ctx, kSelectTagPreviews, {tagID}, ScanPreview);
   }
 
   Result<models::Article> GetByURL(const Context& ctx, std::string_view url) override {
-    return db->QueryOne<models::Article>(
-        ctx,
-        "SELECT id, url, publish_time, title, image, text, preview_text, meta_keywords, "
-        "meta_desc, is_active FROM article WHERE url = ? LIMIT 1",
-        {url}, ScanArticle);
+    return db->QueryOne<models::Article>(ctx, kSelectAll + " WHERE url = ? LIMIT 1", {url},
+                                         ScanArticle);
   }
 
   Result<models::Article> GetByID(const Context& ctx, std::int64_t id) override {
-    return db->QueryOne<models::Article>(
-        ctx,
-        "SELECT id, url, publish_time, title, image, text, preview_text, meta_keywords, "
-        "meta_desc, is_active FROM article WHERE id = ? LIMIT 1",
-        {id}, ScanArticle);
+    return db->QueryOne<models::Article>(ctx, kSelectAll + " WHERE id = ? LIMIT 1", {id},
+                                         ScanArticle);
   }
 
   Result<std::int64_t> Add(const Context& ctx, const models::Article& m) override {
-    return db->Exec(ctx,
-                    "INSERT INTO article (url, publish_time, title, image, text, preview_text, "
-                    "meta_keywords, meta_desc, is_active) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+    return db->Exec(ctx, kInsert,
                     {m.URL, m.PublishTime, m.Title, m.Image, m.Text, m.PreviewText, m.MetaKeywords,
                      m.MetaDescription, m.IsActive});
   }

@@ -1,5 +1,8 @@
 #include "internal/repositories/tag.hpp"
 
+#include <string>
+
+#include "internal/repositories/columns.hpp"
 #include "internal/repositories/written.hpp"
 
 namespace blog::repositories {
@@ -8,6 +11,13 @@ namespace {
 
 using platform::mysql::Row;
 
+// The tag columns every read lists, in the order ScanTag takes them: directly, or through the
+// alias "t" in the joins with article_tag.
+constexpr std::string_view kColumns = "id, url, tag";
+const std::string kSelectTag = "SELECT " + std::string(kColumns) + " FROM tag";
+const std::string kSelectLinkedTag = "SELECT " + Qualified("t", kColumns) +
+                                     " FROM article_tag at, tag t WHERE t.id = at.tag_id AND ";
+
 Error ScanTag(const Row& row, models::Tag& t) { return row.Scan(t.ID, t.URL, t.Name); }
 
 class tagRepository final : public ITagRepository {
@@ -15,33 +25,27 @@ class tagRepository final : public ITagRepository {
   explicit tagRepository(std::shared_ptr<platform::mysql::Pool> pool) : db(std::move(pool)) {}
 
   Result<std::vector<models::Tag>> GetAll(const Context& ctx) override {
-    return db->QueryList<models::Tag>(ctx, "SELECT id, url, tag FROM tag", {}, ScanTag);
+    return db->QueryList<models::Tag>(ctx, kSelectTag, {}, ScanTag);
   }
 
   Result<std::vector<models::Tag>> GetAllUsed(const Context& ctx) override {
     return db->QueryList<models::Tag>(
         ctx,
-        "SELECT t.id, t.url, t.tag FROM article_tag at, tag t WHERE t.id = at.tag_id AND "
-        "at.article_id IN(SELECT id FROM article WHERE is_active = 1) GROUP BY t.id",
+        kSelectLinkedTag +
+            "at.article_id IN(SELECT id FROM article WHERE is_active = 1) GROUP BY t.id",
         {}, ScanTag);
   }
 
   Result<std::vector<models::Tag>> GetByArticleID(const Context& ctx, std::int64_t id) override {
-    return db->QueryList<models::Tag>(
-        ctx,
-        "SELECT t.id, t.url, t.tag FROM article_tag at, tag t WHERE t.id = at.tag_id AND "
-        "at.article_id = ?",
-        {id}, ScanTag);
+    return db->QueryList<models::Tag>(ctx, kSelectLinkedTag + "at.article_id = ?", {id}, ScanTag);
   }
 
   Result<models::Tag> GetByID(const Context& ctx, std::int64_t id) override {
-    return db->QueryOne<models::Tag>(ctx, "SELECT id, url, tag FROM tag WHERE id = ? LIMIT 1", {id},
-                                     ScanTag);
+    return db->QueryOne<models::Tag>(ctx, kSelectTag + " WHERE id = ? LIMIT 1", {id}, ScanTag);
   }
 
   Result<models::Tag> GetByURL(const Context& ctx, std::string_view tag) override {
-    return db->QueryOne<models::Tag>(ctx, "SELECT id, url, tag FROM tag WHERE url = ? LIMIT 1",
-                                     {tag}, ScanTag);
+    return db->QueryOne<models::Tag>(ctx, kSelectTag + " WHERE url = ? LIMIT 1", {tag}, ScanTag);
   }
 
   Result<bool> IsUsed(const Context& ctx, std::int64_t id) override {

@@ -20,6 +20,7 @@ class ServiceProvider final : public IServiceProvider {
   std::shared_ptr<IArticleRepository> articleRepository;
   std::shared_ptr<ITagRepository> tagRepository;
   std::shared_ptr<IArticleTagRepository> articleTagRepository;
+  std::shared_ptr<ITransactions> transactions;
 
   IArticleRepository& GetArticleRepository() const override { return *articleRepository; }
   IArticleTagRepository& GetArticleTagRepository() const override { return *articleTagRepository; }
@@ -27,6 +28,7 @@ class ServiceProvider final : public IServiceProvider {
   const IEnv& GetEnvService() const override { return *env; }
   IMailer& GetMailerService() const override { return *mailer; }
   ITagRepository& GetTagRepository() const override { return *tagRepository; }
+  ITransactions& GetTransactions() const override { return *transactions; }
 };
 
 }  // namespace
@@ -44,6 +46,7 @@ platform::Result<std::shared_ptr<const IServiceProvider>> Init(int argc, const c
   sp->articleRepository = repositories::NewArticleRepository(*pool);
   sp->tagRepository = repositories::NewTagRepository(*pool);
   sp->articleTagRepository = repositories::NewArticleTagRepository(*pool);
+  sp->transactions = db::NewTransactions(*pool);
   sp->cache = cache::Init();
   sp->mailer = mailer::Init(*sp->env);
   return sp;

@@ -23,6 +23,11 @@ struct TimePoint {
 // with an error that quotes the text.
 platform::Result<TimePoint> ParseDateTime(std::string_view text);
 
+// True when a posted publication date names a day that exists, in one of the forms the
+// database reads as a date ("2021-03-05", "2021-3-5", "2021/03/05", "20210305", an optional
+// time after it): a day its month lacks, a month 13 or a zero day or month is no real day.
+bool IsRealDay(std::string_view posted);
+
 // The date in words: "5 марта 2021".
 std::string FormatDateStr(TimePoint t);
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "internal/platform/mysql/binding.hpp"
 #include "internal/platform/mysql/diagnostic.hpp"
 #include "internal/platform/mysql/errors.hpp"
 
@@ -18,12 +19,6 @@ namespace platform::mysql {
 
 namespace {
 
-// Values at least this long go to the server in pieces ahead of the execution, so that no
-// packet the client sends outgrows the 4 MiB limit however long a value is.
-constexpr std::size_t kLongValue = 64 * 1024;
-constexpr std::size_t kPiece = 1024 * 1024;
-// Room for most columns; a longer value is fetched again into a buffer of its own size.
-constexpr std::size_t kColumnBuffer = 256;
 // The largest packet the client accepts from the server; its own are kept under 4 MiB above.
 constexpr unsigned long kMaxReceivedPacket = 1024UL * 1024 * 1024;
 
@@ -273,126 +268,54 @@ Outcome Connection::RunText(std::string_view sql, const RowHandler* each) {
   return {};
 }
 
+Outcome Connection::StatementFailure(MYSQL_STMT* stmt, bool unsent) {
+  const unsigned code = mysql_stmt_errno(stmt);
+  return Failure(code, mysql_stmt_error(stmt), unsent && code == CR_SERVER_GONE_ERROR);
+}
+
 Outcome Connection::RunPrepared(std::string_view sql, std::span<const Param> params,
                                 const RowHandler* each) {
   StmtPtr stmt(mysql_stmt_init(m_));
   if (!stmt) return {.error = Error("out of memory")};
-  auto failure = [&](bool unsent) {
-    const unsigned code = mysql_stmt_errno(stmt.get());
-    return Failure(code, mysql_stmt_error(stmt.get()), unsent && code == CR_SERVER_GONE_ERROR);
-  };
-  if (mysql_stmt_prepare(stmt.get(), sql.data(), sql.size()) != 0) return failure(true);
-  if (mysql_stmt_param_count(stmt.get()) != params.size())
-    return {.error =
-                Error("the statement takes " + std::to_string(mysql_stmt_param_count(stmt.get())) +
-                      " parameters, but " + std::to_string(params.size()) + " were given")};
+  if (mysql_stmt_prepare(stmt.get(), sql.data(), sql.size()) != 0)
+    return StatementFailure(stmt.get(), true);
+  if (const auto wanted = mysql_stmt_param_count(stmt.get()); wanted != params.size())
+    return {.error = Error("the statement takes " + std::to_string(wanted) + " parameters, but " +
+                           std::to_string(params.size()) + " were given")};
 
-  const std::size_t n = params.size();
-  std::vector<MYSQL_BIND> binds(n);
-  std::vector<long long> ints(n);
-  std::vector<signed char> flags(n);
-  std::vector<std::size_t> long_values;
-  for (std::size_t i = 0; i < n; ++i) {
-    MYSQL_BIND& b = binds[i];
-    std::memset(&b, 0, sizeof b);
-    const auto& v = params[i].Get();
-    if (std::holds_alternative<std::monostate>(v)) {
-      b.buffer_type = MYSQL_TYPE_NULL;
-    } else if (const auto* num = std::get_if<std::int64_t>(&v)) {
-      ints[i] = *num;
-      b.buffer_type = MYSQL_TYPE_LONGLONG;
-      b.buffer = &ints[i];
-    } else if (const auto* flag = std::get_if<bool>(&v)) {
-      flags[i] = *flag ? 1 : 0;
-      b.buffer_type = MYSQL_TYPE_TINY;
-      b.buffer = &flags[i];
-    } else {
-      const auto text = std::get<std::string_view>(v);
-      b.buffer_type = MYSQL_TYPE_STRING;
-      if (text.size() >= kLongValue) {
-        long_values.push_back(i);
-      } else {
-        b.buffer = const_cast<char*>(text.data());
-        b.buffer_length = text.size();
-      }
-    }
-  }
-  if (mysql_stmt_bind_param(stmt.get(), binds.data()) != 0) return failure(false);
-  for (const std::size_t i : long_values) {
-    const auto text = std::get<std::string_view>(params[i].Get());
-    for (std::size_t at = 0; at < text.size(); at += kPiece) {
-      const auto piece = text.substr(at, kPiece);
-      if (mysql_stmt_send_long_data(stmt.get(), static_cast<unsigned>(i), piece.data(),
-                                    piece.size()) != 0)
-        return failure(true);
-    }
-  }
-  if (mysql_stmt_execute(stmt.get()) != 0) return failure(true);
+  ParamBinding binding(params);
+  if (mysql_stmt_bind_param(stmt.get(), binding.Binds()) != 0)
+    return StatementFailure(stmt.get(), false);
+  if (!SendLongValues(stmt.get(), params, binding.LongValues()))
+    return StatementFailure(stmt.get(), true);
+  if (mysql_stmt_execute(stmt.get()) != 0) return StatementFailure(stmt.get(), true);
 
   Outcome done;
   done.insert_id = static_cast<std::int64_t>(mysql_stmt_insert_id(stmt.get()));
   ResultPtr meta(mysql_stmt_result_metadata(stmt.get()));
   if (!meta) {
-    if (mysql_stmt_errno(stmt.get()) != 0) return failure(false);
+    if (mysql_stmt_errno(stmt.get()) != 0) return StatementFailure(stmt.get(), false);
     return done;
   }
   if (!each) return done;
-
-  const auto names = ColumnNames(meta.get());
-  const std::size_t columns = names.size();
-  struct Column {
-    std::vector<char> buffer = std::vector<char>(kColumnBuffer);
-    unsigned long length = 0;
-    my_bool is_null = 0;
-    my_bool truncated = 0;
-  };
-  std::vector<Column> cols(columns);
-  std::vector<MYSQL_BIND> out(columns);
-  auto bind_results = [&] {
-    for (std::size_t i = 0; i < columns; ++i) {
-      std::memset(&out[i], 0, sizeof out[i]);
-      out[i].buffer_type = MYSQL_TYPE_STRING;
-      out[i].buffer = cols[i].buffer.data();
-      out[i].buffer_length = cols[i].buffer.size();
-      out[i].length = &cols[i].length;
-      out[i].is_null = &cols[i].is_null;
-      out[i].error = &cols[i].truncated;
-    }
-    return mysql_stmt_bind_result(stmt.get(), out.data()) == 0;
-  };
-  if (!bind_results()) return failure(false);
-
-  std::vector<std::optional<std::string_view>> cells(columns);
-  for (;;) {
-    const int rc = mysql_stmt_fetch(stmt.get());
-    if (rc == MYSQL_NO_DATA) break;
-    if (rc == 1) return failure(false);
-    bool grown = false;
-    for (std::size_t i = 0; i < columns; ++i) {
-      Column& c = cols[i];
-      if (c.is_null || c.length <= c.buffer.size()) continue;
-      c.buffer.resize(c.length);
-      MYSQL_BIND whole;
-      std::memset(&whole, 0, sizeof whole);
-      whole.buffer_type = MYSQL_TYPE_STRING;
-      whole.buffer = c.buffer.data();
-      whole.buffer_length = c.buffer.size();
-      whole.length = &c.length;
-      if (mysql_stmt_fetch_column(stmt.get(), &whole, static_cast<unsigned>(i), 0) != 0)
-        return failure(false);
-      grown = true;
-    }
-    for (std::size_t i = 0; i < columns; ++i) {
-      if (cols[i].is_null)
-        cells[i].reset();
-      else
-        cells[i].emplace(cols[i].buffer.data(), cols[i].length);
-    }
-    if (auto err = (*each)(Row(cells, names))) return {.error = err};
-    // The grown buffers take the place of the bound ones for the rows still to come.
-    if (grown && !bind_results()) return failure(false);
-  }
+  if (Outcome read = FetchPreparedRows(stmt.get(), meta.get(), *each); read.error) return read;
   return done;
+}
+
+Outcome Connection::FetchPreparedRows(MYSQL_STMT* stmt, MYSQL_RES* meta, const RowHandler& each) {
+  const auto names = ColumnNames(meta);
+  ResultBinding result(names.size());
+  if (!result.Bind(stmt)) return StatementFailure(stmt, false);
+  for (;;) {
+    const int rc = mysql_stmt_fetch(stmt);
+    if (rc == MYSQL_NO_DATA) return {};
+    if (rc == 1) return StatementFailure(stmt, false);
+    bool grown = false;
+    if (!result.FetchLongValues(stmt, grown)) return StatementFailure(stmt, false);
+    if (auto err = each(Row(result.Cells(), names))) return {.error = err};
+    // The grown buffers take the place of the bound ones for the rows still to come.
+    if (grown && !result.Bind(stmt)) return StatementFailure(stmt, false);
+  }
 }
 
 }  // namespace platform::mysql

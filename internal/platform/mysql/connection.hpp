@@ -14,6 +14,8 @@
 #include "internal/platform/mysql/row.hpp"
 
 struct st_mysql;
+struct st_mysql_stmt;
+struct st_mysql_res;
 
 namespace platform::mysql {
 
@@ -59,6 +61,8 @@ class Connection {
  private:
   Outcome RunText(std::string_view sql, const RowHandler* each);
   Outcome RunPrepared(std::string_view sql, std::span<const Param> params, const RowHandler* each);
+  Outcome FetchPreparedRows(st_mysql_stmt* stmt, st_mysql_res* meta, const RowHandler& each);
+  Outcome StatementFailure(st_mysql_stmt* stmt, bool unsent);
   // Turns an error the client library reported into the statement's outcome. `unsent` tells
   // that the failing step was a request the server had not yet received in full.
   Outcome Failure(unsigned code, const char* message, bool unsent);

@@ -6,6 +6,7 @@
 
 #include "internal/platform/mysql/connection.hpp"
 #include "internal/platform/mysql/diagnostic.hpp"
+#include "internal/platform/mysql/transaction.hpp"
 
 namespace platform::mysql {
 
@@ -48,7 +49,7 @@ void Pool::Give(std::unique_ptr<Connection> conn) {
 }
 
 template <class Attempt>
-Error Pool::Run(Attempt&& attempt) {
+Result<std::unique_ptr<Connection>> Pool::Take(Attempt&& attempt) {
   Error last;
   for (int t = 0; t < kTries; ++t) {
     const bool fresh = t == kTries - 1;
@@ -64,7 +65,7 @@ Error Pool::Run(Attempt&& attempt) {
     }
     if (!conn) {
       auto opened = Connection::Open(config_, port_);
-      if (!opened) return opened.error();
+      if (!opened) return Fail(opened.error());
       conn = std::move(*opened);
     }
     if (was_idle) {
@@ -79,19 +80,52 @@ Error Pool::Run(Attempt&& attempt) {
       last = outcome.error;
       continue;
     }
-    Give(std::move(conn));
-    return outcome.error;
+    if (outcome.error) {
+      Give(std::move(conn));
+      return Fail(outcome.error);
+    }
+    return conn;
   }
-  return last;
+  return Fail(last);
 }
 
-Error Pool::Ping(const Context&) {
-  return Run([](Connection& c) { return c.Ping(); });
+template <class Attempt>
+Error Pool::Run(const Context& ctx, Attempt&& attempt) {
+  if (Transaction* tx = ctx.transaction) {
+    if (!tx->BelongsTo(*this)) return Error("the statement's transaction belongs to another pool");
+    return tx->Run(attempt);
+  }
+  auto conn = Take(attempt);
+  if (!conn) return conn.error();
+  Give(std::move(*conn));
+  return {};
 }
 
-Error Pool::Query(const Context&, std::string_view sql, Params params,
+Error Pool::InTransaction(const Context& ctx, const std::function<Error(const Context&)>& body) {
+  if (ctx.transaction) return Error("a transaction cannot begin inside another");
+  // Nothing has happened on the connection before BEGIN, so BEGIN may be tried again.
+  auto conn = Take([](Connection& c) { return c.Run("BEGIN", {}, nullptr); });
+  if (!conn) return conn.error();
+  Transaction tx(*this, std::move(*conn));
+  Context inside = ctx;
+  inside.transaction = &tx;
+
+  Error err = body(inside);
+  if (!err) err = tx.Failure();
+  if (!err) err = tx.End("COMMIT");
+  // A connection whose transaction could not be rolled back is closed with `tx`.
+  if (err && tx.End("ROLLBACK")) return err;
+  Give(tx.Release());
+  return err;
+}
+
+Error Pool::Ping(const Context& ctx) {
+  return Run(ctx, [](Connection& c) { return c.Ping(); });
+}
+
+Error Pool::Query(const Context& ctx, std::string_view sql, Params params,
                   const std::function<Error(const Row&)>& each) {
-  return Run([&](Connection& c) { return c.Run(sql, params.Items(), &each); });
+  return Run(ctx, [&](Connection& c) { return c.Run(sql, params.Items(), &each); });
 }
 
 Error Pool::QueryRow(const Context& ctx, std::string_view sql, Params params,
@@ -106,9 +140,9 @@ Error Pool::QueryRow(const Context& ctx, std::string_view sql, Params params,
   return found ? Error{} : ErrNoRows();
 }
 
-Result<std::int64_t> Pool::Exec(const Context&, std::string_view sql, Params params) {
+Result<std::int64_t> Pool::Exec(const Context& ctx, std::string_view sql, Params params) {
   std::int64_t id = 0;
-  auto err = Run([&](Connection& c) {
+  auto err = Run(ctx, [&](Connection& c) {
     Outcome o = c.Run(sql, params.Items(), nullptr);
     id = o.insert_id;
     return o;

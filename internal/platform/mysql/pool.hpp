@@ -40,7 +40,8 @@ class Params {
 //
 // A statement with parameters is prepared, executed once and released; one without is sent
 // as plain text. A statement that meets a dead connection before the server can have seen it
-// is tried again, three tries in all, the last on a newly opened connection.
+// is tried again, three tries in all, the last on a newly opened connection. Statements of a
+// transaction (InTransaction) share one connection and are never tried again.
 class Pool {
  public:
   // Checks the settings; no connection is made yet.
@@ -98,12 +99,26 @@ class Pool {
     return record;
   }
 
+  // Runs `body` inside one transaction: BEGIN on a connection of its own, then every statement
+  // that `body` runs under the context it is given, on that connection, then COMMIT. When
+  // `body` returns an error, or any of its statements failed (even one whose error `body`
+  // let pass), or COMMIT fails, the transaction is rolled back and that error returned.
+  // The connection goes back to the pool only once the transaction has ended cleanly, in
+  // autocommit as before; a connection lost part-way is an error and is closed.
+  Error InTransaction(const Context& ctx, const std::function<Error(const Context&)>& body);
+
   // The idle connections kept now.
   std::size_t IdleCount() const;
 
  private:
+  // Runs the attempt on a pooled or new connection, trying again while the server cannot have
+  // seen it; the connection is handed back on success, or kept by the pool when usable.
   template <class Attempt>
-  Error Run(Attempt&& attempt);
+  Result<std::unique_ptr<Connection>> Take(Attempt&& attempt);
+  // Runs one statement: on the context's transaction when it has one, else on a connection
+  // of its own.
+  template <class Attempt>
+  Error Run(const Context& ctx, Attempt&& attempt);
   void Give(std::unique_ptr<Connection> conn);
 
   const Config config_;

@@ -2,6 +2,24 @@
 
 namespace blog::db {
 
+namespace {
+
+class transactions final : public ITransactions {
+ public:
+  explicit transactions(std::shared_ptr<platform::mysql::Pool> pool) : db(std::move(pool)) {}
+
+  platform::Error InTransaction(
+      const platform::Context& ctx,
+      const std::function<platform::Error(const platform::Context&)>& body) override {
+    return db->InTransaction(ctx, body);
+  }
+
+ private:
+  std::shared_ptr<platform::mysql::Pool> db;
+};
+
+}  // namespace
+
 platform::Result<std::shared_ptr<platform::mysql::Pool>> Init(const IEnv& env) {
   auto pool = platform::mysql::Pool::Open({
       .user = env.GetDBUser(),
@@ -13,6 +31,10 @@ platform::Result<std::shared_ptr<platform::mysql::Pool>> Init(const IEnv& env) {
   if (!pool) return pool;
   if (auto err = (*pool)->Ping(platform::Context{})) return platform::Fail(std::move(err));
   return pool;
+}
+
+std::shared_ptr<ITransactions> NewTransactions(std::shared_ptr<platform::mysql::Pool> pool) {
+  return std::make_shared<transactions>(std::move(pool));
 }
 
 }  // namespace blog::db

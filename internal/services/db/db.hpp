@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "internal/interfaces/env.hpp"
+#include "internal/interfaces/transactions.hpp"
 #include "internal/platform/error/error.hpp"
 #include "internal/platform/mysql/pool.hpp"
 
@@ -11,5 +12,8 @@ namespace blog::db {
 // Opens the process's one connection pool with the configured login and pings the server
 // once, which leaves one idle connection behind. Any failure comes back unchanged.
 platform::Result<std::shared_ptr<platform::mysql::Pool>> Init(const IEnv& env);
+
+// Transactions over the pool that the repositories share.
+std::shared_ptr<ITransactions> NewTransactions(std::shared_ptr<platform::mysql::Pool> pool);
 
 }  // namespace blog::db

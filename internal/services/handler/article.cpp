@@ -24,7 +24,7 @@ platform::http::Handler ArticleHandler(std::shared_ptr<const IServiceProvider> s
           const platform::Context& ctx = c.RequestContext();
           auto stored = sp->GetArticleRepository().GetByURL(ctx, slug);
           if (!stored)
-            return platform::Fail(IsNoRows(stored.error()) ? NotFound() : stored.error());
+            return platform::Fail(NotFoundIfNoRows(stored.error()));
           if (!stored->IsActive) return platform::Fail(NotFound());
           auto article = mapper::ConvertArticleModelToDTO(*stored);
           if (!article) return platform::Fail(article.error());

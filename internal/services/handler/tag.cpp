@@ -15,7 +15,7 @@ platform::http::Handler TagHandler(std::shared_ptr<const IServiceProvider> sp) {
         c, sp->GetCacheService(), *rendered, "tag" + std::string(slug), "tag",
         [&]() -> platform::Result<platform::Value> {
           auto tag = sp->GetTagRepository().GetByURL(c.RequestContext(), slug);
-          if (!tag) return platform::Fail(IsNoRows(tag.error()) ? NotFound() : tag.error());
+          if (!tag) return platform::Fail(NotFoundIfNoRows(tag.error()));
           auto previews = sp->GetArticleRepository().GetPreviewByTagID(c.RequestContext(), tag->ID);
           if (!previews) return platform::Fail(previews.error());
           auto articles = mapper::ConvertArticlePreviewModelsToDTO(*previews);

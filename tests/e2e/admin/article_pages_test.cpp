@@ -244,7 +244,7 @@ TEST_F(ArticlePages, ATagIdThatIsNoNumberEndsInTheInternalErrorPageAndWritesNoth
   }
 }
 
-TEST_F(ArticlePages, AddWhoseLinkInsertFailsKeepsTheArticleWithoutLinksAndTheCache) {
+TEST_F(ArticlePages, AddWhoseLinkInsertFailsWritesNothingAndKeepsTheCache) {
   AddTag(3, "sql", "SQL");
   ASSERT_THAT(Raw("GET", "/").body, Not(HasSubstr("Без связей")));  // cached
   Exec(
@@ -255,12 +255,31 @@ TEST_F(ArticlePages, AddWhoseLinkInsertFailsKeepsTheArticleWithoutLinksAndTheCac
                                                        {{"tag", "3"}, {"tag", "99"}}));
 
   ExpectInternalErrorPage(page, 500);
-  EXPECT_THAT(Column("SELECT url FROM article ORDER BY id"), ElementsAre("behind", "unlinked"));
+  EXPECT_THAT(Column("SELECT url FROM article ORDER BY id"), ElementsAre("behind"));
   EXPECT_EQ(Count("article_tag"), 0u);
   EXPECT_THAT(Raw("GET", "/").body, Not(HasSubstr("Из базы")));
   auto mails = WaitForMails(1);
   ASSERT_EQ(mails.size(), 1u);
-  EXPECT_THAT(FailureMailText(mails[0]), StartsWith("Код: 500\r\nТекст: "));
+  EXPECT_THAT(FailureMailText(mails[0]), StartsWith("Код: 500\r\nТекст: Error 1452: "));
+}
+
+TEST_F(ArticlePages, ATagIdPostedTwiceIsLinkedOnce) {
+  for (int id : {3, 5}) AddTag(id, "t" + std::to_string(id), "Тег " + std::to_string(id));
+  AddArticle(7, "seven", "Седьмая");
+  Link(7, 3);
+
+  ASSERT_EQ(PostForm("/admin/article/add", With(ValidArticle("twice", "Дважды"),
+                                                {{"tag", "5"}, {"tag", "3"}, {"tag", "5"}}))
+                .status,
+            302);
+  ASSERT_EQ(PostForm("/admin/article/edit/7", With(ValidArticle("seven", "Седьмая"),
+                                                   {{"tag", "5"}, {"tag", "5"}, {"tag", "3"}}))
+                .status,
+            302);
+
+  EXPECT_THAT(Column("SELECT CONCAT(a.url, '-', at.tag_id) FROM article_tag at JOIN article a "
+                     "ON a.id = at.article_id ORDER BY a.url, at.tag_id"),
+              ElementsAre("seven-3", "seven-5", "twice-3", "twice-5"));
 }
 
 // As some form libraries write them, with the content type in capitals and a charset.
@@ -275,13 +294,37 @@ TEST_F(ArticlePages, AddTakesTagKeysWrittenWithEmptyBrackets) {
   EXPECT_THAT(Column("SELECT tag_id FROM article_tag ORDER BY tag_id"), ElementsAre("3", "5"));
 }
 
-TEST_F(ArticlePages, AddWithADateTheDatabaseCannotReadEndsInTheInternalErrorPage) {
-  HttpReply page = PostForm("/admin/article/add", With(ValidArticle("baddate", "Дата"),
-                                                       {{"publish_time", "05.03.2024"}}));
-
-  ExpectInternalErrorPage(page, 500);
-  EXPECT_EQ(Count("article"), 0u);
-  EXPECT_EQ(Get("/admin").status, 200);
+// A date that names no real day is a message under the field, before the database could refuse
+// it (or, without its strict mode, store a zero date); what the database reads as a day keeps
+// working.
+TEST_F(ArticlePages, APublicationDateThatIsNoRealDayIsAFormMessage) {
+  for (const std::string posted : {"bad", "2025-02-30", "2025-13-01", "2025-00-10", "05.03.2024",
+                                   "2025-03-05 24:00", "2025-03-05 10:60"}) {
+    SCOPED_TRACE(posted);
+    HttpReply page = PostForm("/admin/article/add",
+                              With(ValidArticle("baddate", "Дата"), {{"publish_time", posted}}));
+    ASSERT_EQ(page.status, 200);
+    EXPECT_EQ(FieldError(page.body, "publish_time"),
+              "Дата публикации должна быть существующей датой");
+    EXPECT_THAT(InputValue(page.body, "title"), Optional(std::string("Дата")));
+    EXPECT_EQ(Count("article"), 0u);
+  }
+  const std::vector<std::pair<std::string, std::string>> read = {
+      {"2025-1-5", "2025-01-05 00:00:00"},
+      {"2025/03/05", "2025-03-05 00:00:00"},
+      {"2024-02-29", "2024-02-29 00:00:00"},
+      {"20250306", "2025-03-06 00:00:00"},
+      {"2025-03-07 10:30", "2025-03-07 10:30:00"}};
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    SCOPED_TRACE(read[i].first);
+    const std::string url = "day" + std::to_string(i);
+    ASSERT_EQ(PostForm("/admin/article/add",
+                       With(ValidArticle(url, "Дата"), {{"publish_time", read[i].first}}))
+                  .status,
+              302);
+    EXPECT_THAT(Column("SELECT publish_time FROM article WHERE url = '" + url + "'"),
+                ElementsAre(read[i].second));
+  }
 }
 
 TEST_F(ArticlePages, AddStoresALongTextWhole) {

@@ -110,3 +110,23 @@ TEST(DateTimeMonth, GenitiveNamesForTwoDigitMonthsOnly) {
 
 }  // namespace
 }  // namespace blog::datetime
+
+namespace blog::datetime {
+namespace {
+
+TEST(DateTimeRealDay, TheFormsTheDatabaseReadsAsADayThatExists) {
+  for (const char* day : {"2025-03-05", "2025-1-5", "2025/03/05", "2025.3.5", " 2025-03-05 ",
+                          "20250305", "250305", "25-3-5", "2024-02-29", "2000-02-29",
+                          "2025-03-05 10:00:00", "2025-03-05T23:59:59.5", "2025-03-05 7"}) {
+    EXPECT_TRUE(IsRealDay(day)) << day;
+  }
+  for (const char* no : {"", "bad", "2025-02-30", "2025-13-01", "2025-00-10", "2025-01-00",
+                         "1900-02-29", "2025-02-29", "05.03.2024", "2025--03-05", "12025-03-05",
+                         "2025-03-05x", "2025-03-05 24:00", "2025-03-05 10:60",
+                         "2025-03-05 10:00:60", "20250230"}) {
+    EXPECT_FALSE(IsRealDay(no)) << no;
+  }
+}
+
+}  // namespace
+}  // namespace blog::datetime

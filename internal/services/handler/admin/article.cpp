@@ -1,6 +1,6 @@
 #include "internal/services/handler/admin/article.hpp"
 
-#include <algorithm>
+#include <functional>
 
 #include "internal/dto/values.hpp"
 #include "internal/mapper/article.hpp"
@@ -9,6 +9,7 @@
 #include "internal/platform/form/first_value.hpp"
 #include "internal/services/handler/admin/form_page.hpp"
 #include "internal/services/handler/errors.hpp"
+#include "internal/services/writes/article.hpp"
 
 namespace blog::handler::admin {
 
@@ -17,9 +18,6 @@ namespace {
 namespace http = platform::http;
 using platform::Error;
 using platform::Value;
-
-constexpr std::string_view kDuplicateURL = "Статья с данным URL уже существует";
-constexpr std::string_view kURLKey = "ArticleForm.URL";
 
 Error RenderForm(http::Context& c, Value form, const Messages& errors, Value tags,
                  std::string_view title, bool showApply) {
@@ -41,26 +39,17 @@ platform::Result<Value> AllTags(const IServiceProvider& sp, const platform::Cont
   return dto::ToValue(mapper::ConvertTagModelsToDTO(*tags));
 }
 
-// The posted ids that are not linked yet, in posted order, and the linked tags that are no longer
-// chosen, in stored order.
-struct LinkChanges {
-  std::vector<std::int64_t> add;
-  std::vector<std::int64_t> remove;
-};
+using Save = std::function<platform::Result<Messages>(Messages, const std::vector<std::int64_t>&)>;
 
-LinkChanges DiffLinks(const std::vector<std::int64_t>& posted,
-                      const std::vector<models::Tag>& linked,
-                      const std::map<std::int64_t, bool>& chosen) {
-  LinkChanges changes;
-  for (std::int64_t id : posted) {
-    const bool isLinked =
-        std::ranges::any_of(linked, [&](const models::Tag& t) { return t.ID == id; });
-    if (!isLinked) changes.add.push_back(id);
-  }
-  for (const models::Tag& t : linked) {
-    if (!chosen.contains(t.ID)) changes.remove.push_back(t.ID);
-  }
-  return changes;
+// Decodes the posted form, applies its field rules, reads its tag ids and hands all of it to
+// the write sequence `save`. The result is the messages to show; empty when it was saved.
+platform::Result<Messages> PostArticle(http::Context& c, FormCheck& check,
+                                       models::ArticleForm& form, const Save& save) {
+  auto messages = check.DecodeAndValidate(c, form);
+  if (!messages) return messages;
+  auto ids = ReadTagIDs(form);
+  if (!ids) return platform::Fail(ids.error());
+  return save(std::move(*messages), *ids);
 }
 
 }  // namespace
@@ -88,24 +77,15 @@ http::Handler AddArticleHandler(std::shared_ptr<const IServiceProvider> sp) {
     if (!tags) return tags.error();
 
     if (c.Method() == "POST") {
-      auto failed = check->DecodeAndValidate(c, form);
-      if (!failed) return failed.error();
-      errors = std::move(*failed);
-      if (sp->GetArticleRepository().GetByURL(ctx, form.URL))
-        errors[std::string(kURLKey)] = kDuplicateURL;
-      auto ids = ReadTagIDs(form);
-      if (!ids) return ids.error();
-
-      if (errors.empty()) {
-        auto id = sp->GetArticleRepository().Add(ctx, mapper::ConvertArticleFormToModel(form));
-        if (!id) return id.error();
-        if (!form.Tags.empty()) {
-          if (Error err = sp->GetArticleTagRepository().Add(ctx, *id, *ids)) return err;
-        }
-        sp->GetCacheService().FlushAll();
+      auto posted = PostArticle(c, *check, form, [&](Messages m, const auto& ids) {
+        return writes::AddArticle(*sp, ctx, form, std::move(m), ids);
+      });
+      if (!posted) return posted.error();
+      if (posted->empty()) {
         c.Redirect("/admin");
         return {};
       }
+      errors = std::move(*posted);
     }
     return RenderForm(c, models::ToValue(form), errors, std::move(*tags), "Добавление статьи",
                       false);
@@ -121,7 +101,7 @@ http::Handler EditArticleHandler(std::shared_ptr<const IServiceProvider> sp) {
     const std::int64_t id = RouteID(c);
 
     auto stored = sp->GetArticleRepository().GetByID(ctx, id);
-    if (!stored) return IsNoRows(stored.error()) ? NotFound() : stored.error();
+    if (!stored) return NotFoundIfNoRows(stored.error());
     auto linked = sp->GetTagRepository().GetByArticleID(ctx, id);
     if (!linked) return linked.error();
     auto tags = AllTags(*sp, ctx);
@@ -135,28 +115,11 @@ http::Handler EditArticleHandler(std::shared_ptr<const IServiceProvider> sp) {
     } else if (c.Method() == "POST") {
       models::ArticleForm form;
       form.ID = id;
-      auto failed = check->DecodeAndValidate(c, form);
-      if (!failed) return failed.error();
-      errors = std::move(*failed);
-      auto sameURL = sp->GetArticleRepository().GetByURL(ctx, form.URL);
-      if (sameURL && sameURL->ID != id) errors[std::string(kURLKey)] = kDuplicateURL;
-      auto ids = ReadTagIDs(form);
-      if (!ids) return ids.error();
-
-      if (errors.empty()) {
-        if (Error err =
-                sp->GetArticleRepository().Update(ctx, mapper::ConvertArticleFormToModel(form))) {
-          return err;
-        }
-        const LinkChanges changes = DiffLinks(*ids, *linked, form.ActiveTags);
-        if (!changes.add.empty()) {
-          if (Error err = sp->GetArticleTagRepository().Add(ctx, id, changes.add)) return err;
-        }
-        if (!changes.remove.empty()) {
-          if (Error err = sp->GetArticleTagRepository().Delete(ctx, id, changes.remove)) return err;
-        }
-        sp->GetCacheService().FlushAll();
-
+      auto posted = PostArticle(c, *check, form, [&](Messages m, const auto& ids) {
+        return writes::UpdateArticle(*sp, ctx, id, form, std::move(m), ids, *linked);
+      });
+      if (!posted) return posted.error();
+      if (posted->empty()) {
         std::string action =
             platform::form::FirstValue(c.RawQuery(), c.Header("Content-Type"), c.Body(), "action");
         if (action.empty() || action == "save") {
@@ -164,6 +127,7 @@ http::Handler EditArticleHandler(std::shared_ptr<const IServiceProvider> sp) {
           return {};
         }
       }
+      errors = std::move(*posted);
       formValue = models::ToValue(form);
     }
     return RenderForm(c, std::move(formValue), errors, std::move(*tags), "Редактирование статьи",
@@ -179,9 +143,7 @@ http::Handler DeleteArticleHandler(std::shared_ptr<const IServiceProvider> sp) {
     if (!stored) return stored.error();
 
     if (c.Method() == "POST") {
-      if (Error err = sp->GetArticleTagRepository().DeleteByArticleID(ctx, id)) return err;
-      if (Error err = sp->GetArticleRepository().Delete(ctx, id)) return err;
-      sp->GetCacheService().FlushAll();
+      if (Error err = writes::DeleteArticle(*sp, ctx, id)) return err;
       c.Redirect("/admin");
       return {};
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,11 +10,11 @@
 #include "internal/platform/error/error.hpp"
 #include "internal/platform/http/app.hpp"
 #include "internal/platform/value/value.hpp"
+#include "internal/services/writes/messages.hpp"
 
 namespace blog::handler::admin {
 
-// Field key ("ArticleForm.URL") to the one Russian message shown next to the field.
-using Messages = std::map<std::string, std::string>;
+using writes::Messages;
 
 // The validator and its Russian messages of one form request. Made fresh for every request to
 // an add or edit page, before anything is read.

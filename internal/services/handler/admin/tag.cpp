@@ -1,11 +1,10 @@
 #include "internal/services/handler/admin/tag.hpp"
 
-#include <optional>
-
 #include "internal/dto/values.hpp"
 #include "internal/mapper/tag.hpp"
 #include "internal/models/form_values.hpp"
 #include "internal/services/handler/admin/form_page.hpp"
+#include "internal/services/writes/tag.hpp"
 
 namespace blog::handler::admin {
 
@@ -14,9 +13,6 @@ namespace {
 namespace http = platform::http;
 using platform::Error;
 using platform::Value;
-
-constexpr std::string_view kDuplicateURL = "Тег с данным URL уже существует";
-constexpr std::string_view kURLKey = "TagForm.URL";
 
 Error RenderForm(http::Context& c, const models::TagForm& form, const Messages& errors,
                  std::string_view title) {
@@ -28,17 +24,6 @@ Error RenderForm(http::Context& c, const models::TagForm& form, const Messages& 
                       {"title", title},
                   },
                   "admin/_layout");
-}
-
-// Decodes and validates the posted tag form; a URL that another tag has is refused too. On the
-// edit page the tag keeping its own URL is no conflict.
-platform::Result<Messages> CheckPosted(http::Context& c, FormCheck& check, ITagRepository& tags,
-                                       models::TagForm& form, std::optional<std::int64_t> ownID) {
-  auto errors = check.DecodeAndValidate(c, form);
-  if (!errors) return errors;
-  auto sameURL = tags.GetByURL(c.RequestContext(), form.URL);
-  if (sameURL && sameURL->ID != ownID) (*errors)[std::string(kURLKey)] = kDuplicateURL;
-  return errors;
 }
 
 }  // namespace
@@ -62,18 +47,15 @@ http::Handler AddTagHandler(std::shared_ptr<const IServiceProvider> sp) {
     Messages errors;
 
     if (c.Method() == "POST") {
-      auto checked = CheckPosted(c, *check, sp->GetTagRepository(), form, std::nullopt);
+      auto checked = check->DecodeAndValidate(c, form);
       if (!checked) return checked.error();
-      errors = std::move(*checked);
-      if (errors.empty()) {
-        if (Error err = sp->GetTagRepository().Add(c.RequestContext(),
-                                                   mapper::ConvertTagFormToModel(form))) {
-          return err;
-        }
-        sp->GetCacheService().FlushAll();
+      auto saved = writes::AddTag(*sp, c.RequestContext(), form, std::move(*checked));
+      if (!saved) return saved.error();
+      if (saved->empty()) {
         c.Redirect("/admin/tag");
         return {};
       }
+      errors = std::move(*saved);
     }
     return RenderForm(c, form, errors, "Добавление тега");
   };
@@ -90,18 +72,15 @@ http::Handler EditTagHandler(std::shared_ptr<const IServiceProvider> sp) {
     models::TagForm form{.ID = id, .Tag = stored->Name, .URL = stored->URL};
 
     if (c.Method() == "POST") {
-      auto checked = CheckPosted(c, *check, sp->GetTagRepository(), form, id);
+      auto checked = check->DecodeAndValidate(c, form);
       if (!checked) return checked.error();
-      errors = std::move(*checked);
-      if (errors.empty()) {
-        if (Error err = sp->GetTagRepository().Update(c.RequestContext(),
-                                                      mapper::ConvertTagFormToModel(form))) {
-          return err;
-        }
-        sp->GetCacheService().FlushAll();
+      auto saved = writes::UpdateTag(*sp, c.RequestContext(), id, form, std::move(*checked));
+      if (!saved) return saved.error();
+      if (saved->empty()) {
         c.Redirect("/admin/tag");
         return {};
       }
+      errors = std::move(*saved);
     }
     return RenderForm(c, form, errors, "Редактирование тега");
   };
@@ -117,8 +96,7 @@ http::Handler DeleteTagHandler(std::shared_ptr<const IServiceProvider> sp) {
     if (!used) return used.error();
 
     if (c.Method() == "POST") {
-      if (Error err = sp->GetTagRepository().Delete(ctx, id)) return err;
-      sp->GetCacheService().FlushAll();
+      if (Error err = writes::DeleteTag(*sp, ctx, id)) return err;
       c.Redirect("/admin/tag");
       return {};
     }

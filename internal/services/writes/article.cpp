@@ -1,0 +1,122 @@
+#include "internal/services/writes/article.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include "internal/helpers/datetime/datetime.hpp"
+#include "internal/mapper/article.hpp"
+#include "internal/services/writes/sequence.hpp"
+
+namespace blog::writes {
+
+namespace {
+
+using platform::Context;
+using platform::Error;
+
+constexpr std::string_view kDuplicateURL = "Статья с данным URL уже существует";
+constexpr std::string_view kURLKey = "ArticleForm.URL";
+constexpr std::string_view kNoRealDay = "Дата публикации должна быть существующей датой";
+constexpr std::string_view kDateKey = "ArticleForm.PublishTime";
+
+// What the database would refuse or store as a zero date is a message under the field, unless
+// the field's rules already put one there (an empty date).
+void CheckPublishTime(const models::ArticleForm& form, Messages& messages) {
+  if (!messages.contains(std::string(kDateKey)) && !datetime::IsRealDay(form.PublishTime))
+    messages[std::string(kDateKey)] = kNoRealDay;
+}
+
+// A URL that another article has; the lookup's own error counts as no article.
+void CheckURL(const IServiceProvider& sp, const Context& ctx, const models::ArticleForm& form,
+              std::optional<std::int64_t> ownID, Messages& messages) {
+  auto sameURL = sp.GetArticleRepository().GetByURL(ctx, form.URL);
+  if (sameURL && sameURL->ID != ownID) messages[std::string(kURLKey)] = kDuplicateURL;
+}
+
+// Each id once, where it first appears: a repeated pair would break the links' primary key.
+std::vector<std::int64_t> Once(const std::vector<std::int64_t>& ids) {
+  std::vector<std::int64_t> once;
+  std::set<std::int64_t> seen;
+  for (std::int64_t id : ids) {
+    if (seen.insert(id).second) once.push_back(id);
+  }
+  return once;
+}
+
+// The posted ids that are not linked yet, in posted order, and the linked tags that are no
+// longer chosen, in stored order.
+struct LinkChanges {
+  std::vector<std::int64_t> add;
+  std::vector<std::int64_t> remove;
+};
+
+LinkChanges DiffLinks(const std::vector<std::int64_t>& posted,
+                      const std::vector<models::Tag>& linked) {
+  LinkChanges changes;
+  for (std::int64_t id : Once(posted)) {
+    const bool isLinked =
+        std::ranges::any_of(linked, [&](const models::Tag& t) { return t.ID == id; });
+    if (!isLinked) changes.add.push_back(id);
+  }
+  for (const models::Tag& t : linked) {
+    if (std::ranges::find(posted, t.ID) == posted.end()) changes.remove.push_back(t.ID);
+  }
+  return changes;
+}
+
+// The rows of a new article, inside its transaction.
+Error WriteNewArticle(const IServiceProvider& sp, const Context& tx,
+                      const models::ArticleForm& form, const std::vector<std::int64_t>& tagIDs) {
+  auto id = sp.GetArticleRepository().Add(tx, mapper::ConvertArticleFormToModel(form));
+  if (!id) return id.error();
+  return sp.GetArticleTagRepository().Add(tx, *id, Once(tagIDs));
+}
+
+// The rows of an edited article, inside its transaction.
+Error WriteEditedArticle(const IServiceProvider& sp, const Context& tx, std::int64_t id,
+                         const models::ArticleForm& form, const LinkChanges& changes) {
+  if (Error err = sp.GetArticleRepository().Update(tx, mapper::ConvertArticleFormToModel(form)))
+    return err;
+  if (Error err = sp.GetArticleTagRepository().Add(tx, id, changes.add)) return err;
+  return sp.GetArticleTagRepository().Delete(tx, id, changes.remove);
+}
+
+}  // namespace
+
+platform::Result<Messages> AddArticle(const IServiceProvider& sp, const Context& ctx,
+                                      const models::ArticleForm& form, Messages messages,
+                                      const std::vector<std::int64_t>& tagIDs) {
+  CheckPublishTime(form, messages);
+  CheckURL(sp, ctx, form, std::nullopt, messages);
+  if (!messages.empty()) return messages;
+  if (Error err = Commit(
+          sp, ctx, [&](const Context& tx) { return WriteNewArticle(sp, tx, form, tagIDs); })) {
+    return platform::Fail(err);
+  }
+  return messages;
+}
+
+platform::Result<Messages> UpdateArticle(const IServiceProvider& sp, const Context& ctx,
+                                         std::int64_t id, const models::ArticleForm& form,
+                                         Messages messages, const std::vector<std::int64_t>& tagIDs,
+                                         const std::vector<models::Tag>& linked) {
+  CheckPublishTime(form, messages);
+  CheckURL(sp, ctx, form, id, messages);
+  if (!messages.empty()) return messages;
+  const LinkChanges changes = DiffLinks(tagIDs, linked);
+  if (Error err = Commit(sp, ctx, [&](const Context& tx) {
+        return WriteEditedArticle(sp, tx, id, form, changes);
+      })) {
+    return platform::Fail(err);
+  }
+  return messages;
+}
+
+Error DeleteArticle(const IServiceProvider& sp, const Context& ctx, std::int64_t id) {
+  return Commit(sp, ctx, [&](const Context& tx) {
+    if (Error err = sp.GetArticleTagRepository().DeleteByArticleID(tx, id)) return err;
+    return sp.GetArticleRepository().Delete(tx, id);
+  });
+}
+
+}  // namespace blog::writes

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "internal/interfaces/service_provider.hpp"
+#include "internal/models/article_form.hpp"
+#include "internal/models/tag.hpp"
+#include "internal/services/writes/messages.hpp"
+
+namespace blog::writes {
+
+// The write sequences of the article pages. Each takes the decoded form, the messages of its
+// field rules and the posted tag ids (repeats allowed), adds the checks that need the stored
+// articles or go beyond the rules (a URL another article has, a publication date that is no
+// real day), and when no message remains writes the article and its links in one transaction
+// and empties the cache after the commit. The result is the messages to show; empty when
+// saved.
+platform::Result<Messages> AddArticle(const IServiceProvider& sp, const platform::Context& ctx,
+                                      const models::ArticleForm& form, Messages messages,
+                                      const std::vector<std::int64_t>& tagIDs);
+
+// `linked` are the tags linked to the article before the save; the links become the posted
+// ones.
+platform::Result<Messages> UpdateArticle(const IServiceProvider& sp, const platform::Context& ctx,
+                                         std::int64_t id, const models::ArticleForm& form,
+                                         Messages messages, const std::vector<std::int64_t>& tagIDs,
+                                         const std::vector<models::Tag>& linked);
+
+// The article's links, then the article.
+platform::Error DeleteArticle(const IServiceProvider& sp, const platform::Context& ctx,
+                              std::int64_t id);
+
+}  // namespace blog::writes

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+
+#include "internal/interfaces/service_provider.hpp"
+
+namespace blog::writes {
+
+// The frame of every admin write sequence: `steps` run in one database transaction; once it
+// has committed, and only then, the page-data cache is emptied. A failure at any step leaves
+// the database as it was and the cache unflushed. Steps that every write must take inside
+// the transaction belong at the end of this frame.
+platform::Error Commit(const IServiceProvider& sp, const platform::Context& ctx,
+                       const std::function<platform::Error(const platform::Context& tx)>& steps);
+
+}  // namespace blog::writes
