@@ -23,6 +23,8 @@ class IEnv {
   virtual const std::string& GetSMTPUser() const = 0;
   virtual const std::string& GetStaticVersion() const = 0;
   virtual bool IsGAEnabled() const = 0;
+  // The content codings offered, as written ("br,gzip"; empty: none); checked at start-up.
+  virtual const std::string& GetCompression() const = 0;
 };
 
 }  // namespace blog

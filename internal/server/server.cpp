@@ -29,16 +29,35 @@ class EngineViews final : public http::Views {
   std::shared_ptr<const platform::tmpl::Engine> engine_;
 };
 
+http::Headers Fields(std::initializer_list<std::pair<std::string_view, std::string_view>> list) {
+  http::Headers fields;
+  for (const auto& [name, value] : list) fields.Add(name, value);
+  return fields;
+}
+
 http::Config getConfig(const std::shared_ptr<const IServiceProvider>& sp) {
+  const IEnv& env = sp->GetEnvService();
   return http::Config{
-      .views = std::make_shared<EngineViews>(initEngine(sp->GetEnvService())),
+      .views = std::make_shared<EngineViews>(initEngine(env)),
       .errorHandler = initErrorHandler(sp),
+      .responseHeaders = Fields({{"X-Content-Type-Options", "nosniff"},
+                                 {"Referrer-Policy", "strict-origin-when-cross-origin"}}),
+      // Checked when the configuration was read.
+      .compression = platform::compress::ParseOffer(env.GetCompression())
+                         .value_or(std::vector<platform::compress::Encoding>{}),
   };
 }
 
 void RegisterAdmin(http::App& app, const std::shared_ptr<const IServiceProvider>& sp,
                    std::string user, std::string password) {
   http::Group admin = app.Group("/admin");
+  // Nothing of the admin area is kept by browsers or proxies, and no other site may frame it:
+  // a framed admin form posts as same-origin, which the cross-site refusal cannot tell apart.
+  admin.Layer(http::kAllMethods, http::WithHeaders(Fields({
+                                     {"Cache-Control", "no-store"},
+                                     {"Content-Security-Policy", "frame-ancestors 'none'"},
+                                     {"X-Frame-Options", "DENY"},
+                                 })));
   admin.Layer(http::kAllMethods, http::BasicAuth(std::move(user), std::move(password)));
   // Browsers send the basic-auth login with cross-site form posts too.
   admin.Layer(http::kAllMethods, http::RefuseCrossSitePosts());

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "internal/platform/http/compress_response.hpp"
 #include "internal/platform/http/match_path.hpp"
 #include "internal/platform/text/ascii.hpp"
 #include "internal/platform/text/integer.hpp"
@@ -180,10 +181,10 @@ void App::HandleError(Context& ctx, const platform::Error& error) const {
 
 Response App::Serve(const Request& request) const {
   Walk walk(*this);
-  Context ctx(request, config_.views.get(), walk);
+  Context ctx(request, config_.views.get(), walk, config_.compression);
   if (!ctx.KnownMethod()) {
     SetPlain(ctx.Res(), 400, "Invalid http method");
-    return std::move(ctx.Res());
+    return Finished(ctx);
   }
   platform::Error error;
   try {
@@ -193,17 +194,26 @@ Response App::Serve(const Request& request) const {
     // handler, which may be what threw.
     ctx.Res().Reset();
     SetPlain(ctx.Res(), 500, "Internal Server Error");
-    return std::move(ctx.Res());
+    return Finished(ctx);
   }
   if (error) HandleError(ctx, error);
-  return std::move(ctx.Res());
+  return Finished(ctx);
+}
+
+Response App::Finished(Context& ctx) const {
+  Response& res = ctx.Res();
+  for (const auto& [name, value] : config_.responseHeaders.Fields()) {
+    if (!res.HeaderList().Has(name)) res.AddHeader(name, value);
+  }
+  CompressResponse(ctx.RequestHeaders(), res, config_.compression);
+  return std::move(res);
 }
 
 Response App::ServeUnreadable(const Request& partial, const platform::Error& error) const {
   Walk walk(*this);
-  Context ctx(partial, config_.views.get(), walk);
+  Context ctx(partial, config_.views.get(), walk, config_.compression);
   HandleError(ctx, error);
-  return std::move(ctx.Res());
+  return Finished(ctx);
 }
 
 }  // namespace platform::http

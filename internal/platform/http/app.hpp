@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "internal/platform/compress/encoding.hpp"
 #include "internal/platform/error/error.hpp"
 #include "internal/platform/http/context.hpp"
 #include "internal/platform/http/method.hpp"
@@ -28,6 +29,12 @@ struct Config {
   std::shared_ptr<const Views> views;
   // When empty, errors are answered with their own status (500 for plain errors) and text.
   ErrorHandler errorHandler;
+  // Fields that every response gets unless it sets them itself.
+  Headers responseHeaders = {};
+  // The content codings offered, in order of preference; empty: nothing is compressed. Text
+  // bodies built for one request are compressed as they are sent; handlers that send the same
+  // bytes often keep their compressed forms (Representation).
+  std::vector<compress::Encoding> compression = {};
 };
 
 class Group;
@@ -76,6 +83,8 @@ class App {
   static std::vector<Segment> ParsePattern(std::string_view pattern);
   void Add(Methods methods, Route route);
   void HandleError(Context& ctx, const platform::Error& error) const;
+  // The response as sent: the common fields added and the body compressed.
+  Response Finished(Context& ctx) const;
 
   Config config_;
   std::vector<Route> routes_;

@@ -5,8 +5,13 @@
 
 namespace platform::http {
 
-Context::Context(const Request& request, const Views* views, RouteWalk& walk)
-    : request_(request), views_(views), walk_(walk), method_(ParseMethod(request.method)) {
+Context::Context(const Request& request, const Views* views, RouteWalk& walk,
+                 std::span<const compress::Encoding> compression)
+    : request_(request),
+      views_(views),
+      walk_(walk),
+      compression_(compression),
+      method_(ParseMethod(request.method)) {
   std::string_view target = request_.target;
   std::size_t cut = target.find_first_of("?#");
   rawPath_ = target.substr(0, cut);

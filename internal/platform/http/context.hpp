@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "internal/platform/compress/encoding.hpp"
 #include "internal/platform/context/context.hpp"
 #include "internal/platform/error/error.hpp"
 #include "internal/platform/http/method.hpp"
@@ -31,8 +33,10 @@ class RouteWalk {
 // one thread at a time.
 class Context {
  public:
-  // `views` may be null (rendering then fails); `walk` outlives the context.
-  Context(const Request& request, const Views* views, RouteWalk& walk);
+  // `views` may be null (rendering then fails); `walk` outlives the context, and so do the
+  // content codings the application offers (`compression`, in order of preference).
+  Context(const Request& request, const Views* views, RouteWalk& walk,
+          std::span<const compress::Encoding> compression = {});
 
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
@@ -65,6 +69,9 @@ class Context {
   // Status 302 and Location exactly as given; the body is left alone.
   void Redirect(std::string_view location);
 
+  // The content codings the application offers, in order of preference.
+  std::span<const compress::Encoding> Compression() const { return compression_; }
+
   Response& Res() { return response_; }
   const Response& Res() const { return response_; }
 
@@ -75,6 +82,7 @@ class Context {
   const Request& request_;
   const Views* views_;
   RouteWalk& walk_;
+  std::span<const compress::Encoding> compression_;
   std::string_view rawPath_;
   std::string_view rawQuery_;
   std::string matchPath_;

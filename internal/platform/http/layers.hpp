@@ -15,6 +15,9 @@ Handler StaticFiles(std::string directory);
 // Allows every origin; answers every OPTIONS request itself with 204.
 Handler Cors();
 
+// Sets these response fields, then passes on.
+Handler WithHeaders(Headers headers);
+
 // Turns an exception escaping the rest of the walk into the request's error.
 Handler Recover();
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "internal/platform/compress/encoding.hpp"
 #include "internal/platform/flag/flag.hpp"
 #include "internal/platform/text/unicode_space.hpp"
 #include "internal/services/env/line_reader.hpp"
@@ -15,10 +16,14 @@ namespace {
 // The configuration record. Filled only by Init(); read-only once it is handed out.
 class env final : public IEnv {
  public:
-  // Applies one key of the file; a key that is none of the fifteen is ignored.
+  // Applies one key of the file; a key that is none we know is ignored.
   void set(std::string_view key, std::string_view value) {
     if (key == "GA_ENABLED") {
       gaEnabled = value == "true";
+      return;
+    }
+    if (key == "COMPRESSION") {
+      compression = value;
       return;
     }
     for (const auto& [name, field] : kTextFields) {
@@ -44,6 +49,16 @@ class env final : public IEnv {
   const std::string& GetSMTPUser() const override { return smtpUser; }
   const std::string& GetStaticVersion() const override { return staticVersion; }
   bool IsGAEnabled() const override { return gaEnabled; }
+  const std::string& GetCompression() const override { return compression; }
+
+  // The keys added after the first fifteen are checked, so that a typing error is not silently
+  // taken for the default; the error names the key.
+  platform::Error Check() const {
+    if (auto offer = platform::compress::ParseOffer(compression); !offer) {
+      return platform::Error("COMPRESSION: " + offer.error().Text());
+    }
+    return {};
+  }
 
  private:
   std::string appPort;
@@ -61,6 +76,7 @@ class env final : public IEnv {
   std::string adminEmail;
   std::string adminUser;
   std::string adminPassword;
+  std::string compression;
 
   static constexpr std::array<std::pair<std::string_view, std::string env::*>, 14> kTextFields = {{
       {"APP_PORT", &env::appPort},
@@ -102,6 +118,7 @@ platform::Result<std::shared_ptr<const IEnv>> Init(int argc, const char* const a
   if (auto err = ReadLines(path, [&](std::string_view line) { ApplyLine(*record, line); })) {
     return platform::Fail(std::move(err));
   }
+  if (auto err = record->Check()) return platform::Fail(std::move(err));
   return record;
 }
 

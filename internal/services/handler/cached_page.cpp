@@ -6,11 +6,18 @@ namespace blog::handler {
 
 namespace {
 
+// Browsers and proxies may keep a page but ask again each time; the entity tag makes the
+// asking cheap.
+constexpr std::string_view kPageCacheControl = "no-cache";
+
 platform::Error RenderAndKeep(platform::http::Context& c, RenderedPages& rendered,
                               std::string_view key, std::string_view templateName,
                               const ICache::Entry& data) {
   if (platform::Error err = c.Render(templateName, *data, "_layout")) return err;
-  rendered.Keep(key, data, c.Res().Body(), RenderedPages::Clock::now());
+  platform::http::Response& res = c.Res();
+  auto page = rendered.Keep(key, data, res.Body(), std::string(res.Header("Content-Type")),
+                            RenderedPages::Clock::now());
+  platform::http::SendRepresentation(c, *page, kPageCacheControl);
   return {};
 }
 
@@ -20,9 +27,8 @@ platform::Error RenderCached(platform::http::Context& c, ICache& cache, Rendered
                              std::string key, std::string_view templateName,
                              const std::function<platform::Result<platform::Value>()>& build) {
   if (auto hit = cache.Get(key)) {
-    if (auto body = rendered.Find(key, *hit, RenderedPages::Clock::now())) {
-      c.Res().SetHeader("Content-Type", platform::http::kTextHtml);
-      c.Res().SetBody(*body);
+    if (auto page = rendered.Find(key, *hit, RenderedPages::Clock::now())) {
+      platform::http::SendRepresentation(c, *page, kPageCacheControl);
       return {};
     }
     return RenderAndKeep(c, rendered, key, templateName, *hit);

@@ -4,35 +4,49 @@
 
 namespace blog::handler {
 
-std::shared_ptr<const std::string> RenderedPages::Find(
-    std::string_view key, const std::shared_ptr<const platform::Value>& data,
-    Clock::time_point now) const {
-  Page page;
+RenderedPages::Page RenderedPages::Find(std::string_view key,
+                                        const std::shared_ptr<const platform::Value>& data,
+                                        Clock::time_point now) const {
+  Render render;
   {
     std::shared_lock lock(mutex_);
-    auto it = pages_.find(key);
-    if (it == pages_.end()) return nullptr;
-    page = it->second;
+    auto it = renders_.find(key);
+    if (it == renders_.end()) return nullptr;
+    render = it->second;
   }
-  if (page.data.lock() != data || now - page.renderedAt >= kFreshFor) return nullptr;
-  return page.body;
+  if (render.data.lock() != data || now - render.renderedAt >= kFreshFor) return nullptr;
+  return render.page;
 }
 
-void RenderedPages::Keep(std::string_view key, const std::shared_ptr<const platform::Value>& data,
-                         std::string body, Clock::time_point now) {
-  Page page{data, std::make_shared<const std::string>(std::move(body)), now};
-  std::unordered_map<std::string, Page, KeyHash, std::equal_to<>> dropped;
+RenderedPages::Page RenderedPages::Previous(std::string_view key) const {
+  std::shared_lock lock(mutex_);
+  auto it = renders_.find(key);
+  return it == renders_.end() ? nullptr : it->second.page;
+}
+
+RenderedPages::Page RenderedPages::Keep(std::string_view key,
+                                        const std::shared_ptr<const platform::Value>& data,
+                                        std::string body, std::string contentType,
+                                        Clock::time_point now) {
+  Page page = Previous(key);
+  if (!page || page->Bytes() != body || page->ContentType() != contentType) {
+    page = platform::http::Representation::Of(std::move(body), std::move(contentType),
+                                              platform::compress::Effort::kFast);
+  }
+  Render render{data, page, now};
+  std::unordered_map<std::string, Render, KeyHash, std::equal_to<>> dropped;
   {
     std::unique_lock lock(mutex_);
-    auto it = pages_.find(key);
-    if (it != pages_.end()) {
-      it->second = std::move(page);
-      return;
+    auto it = renders_.find(key);
+    if (it != renders_.end()) {
+      it->second = std::move(render);
+      return page;
     }
     // Keys come from request paths; at the bound start afresh rather than grow.
-    if (pages_.size() >= kMaxPages) dropped.swap(pages_);
-    pages_.emplace(std::string(key), std::move(page));
+    if (renders_.size() >= kMaxPages) dropped.swap(renders_);
+    renders_.emplace(std::string(key), std::move(render));
   }
+  return page;
 }
 
 }  // namespace blog::handler

@@ -7,32 +7,37 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "internal/platform/http/representation.hpp"
 #include "internal/platform/value/value.hpp"
 
 namespace blog::handler {
 
-// The rendered bytes of cached pages. A cached page renders to the same bytes on every request
-// but for the clock ("now" in the footer), so a render is reused for up to a second: a busy
-// page renders about once a second instead of once per request. A render belongs to the very
-// page-data object it came from, so once a flush has replaced that object it is never reused.
+// The rendered bytes of cached pages, with their entity tag and compressed forms. A cached
+// page renders to the same bytes on every request but for the clock ("now" in the footer), so
+// a render is reused for up to a second: a busy page renders about once a second instead of
+// once per request. A render belongs to the very page-data object it came from, so once a
+// flush has replaced that object it is never reused. A render that comes out byte for byte
+// like the one before it keeps that one's representation, so its compressed forms are made
+// again only when the bytes change.
 class RenderedPages {
  public:
   using Clock = std::chrono::steady_clock;
+  using Page = std::shared_ptr<const platform::http::Representation>;
   static constexpr Clock::duration kFreshFor = std::chrono::seconds(1);
   static constexpr std::size_t kMaxPages = 10'000;
 
-  // The body rendered from `data` under `key` less than kFreshFor ago, or nullptr.
-  std::shared_ptr<const std::string> Find(std::string_view key,
-                                          const std::shared_ptr<const platform::Value>& data,
-                                          Clock::time_point now) const;
+  // The page rendered from `data` under `key` less than kFreshFor ago, or nullptr.
+  Page Find(std::string_view key, const std::shared_ptr<const platform::Value>& data,
+            Clock::time_point now) const;
 
-  void Keep(std::string_view key, const std::shared_ptr<const platform::Value>& data,
-            std::string body, Clock::time_point now);
+  // Keeps a render of `data` and returns it.
+  Page Keep(std::string_view key, const std::shared_ptr<const platform::Value>& data,
+            std::string body, std::string contentType, Clock::time_point now);
 
  private:
-  struct Page {
+  struct Render {
     std::weak_ptr<const platform::Value> data;
-    std::shared_ptr<const std::string> body;
+    Page page;
     Clock::time_point renderedAt;
   };
   struct KeyHash {
@@ -42,8 +47,10 @@ class RenderedPages {
     }
   };
 
+  Page Previous(std::string_view key) const;
+
   mutable std::shared_mutex mutex_;
-  std::unordered_map<std::string, Page, KeyHash, std::equal_to<>> pages_;
+  std::unordered_map<std::string, Render, KeyHash, std::equal_to<>> renders_;
 };
 
 }  // namespace blog::handler

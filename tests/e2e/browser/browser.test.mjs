@@ -79,6 +79,8 @@ describe('the blog in Chromium', { skip: skip || false }, () => {
     failures.length = 0;
     const response = await page.goto(server.url + pathname, { waitUntil: 'load' });
     assert.equal(response.status(), status, `GET ${pathname}`);
+    const encoding = (await response.allHeaders())['content-encoding'];
+    assert.ok(['br', 'gzip'].includes(encoding), `GET ${pathname} came with Content-Encoding ${encoding}`);
     assert.deepEqual(failures, [], `resources of ${pathname} that failed to load`);
     return response;
   }

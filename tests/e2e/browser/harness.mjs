@@ -150,6 +150,7 @@ export function serverConfig({ port, database, adminPassword }) {
     SMTP_PASSWORD: '',
     STATIC_VERSION: 'browser',
     GA_ENABLED: 'false',
+    COMPRESSION: 'br,gzip',
   };
 }
 

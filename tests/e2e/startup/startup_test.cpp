@@ -179,6 +179,10 @@ TEST(StartupTest, ConfigFailureIsOneFatalLineAndExitStatusOne) {
                                            "DB_PORT=" + std::to_string(db.port())};
   std::vector<std::string> too_long = config;
   too_long.push_back("STATIC_VERSION=" + std::string(65536 - 15, 'v'));
+  auto with = [&](std::vector<std::string> lines) {
+    lines.insert(lines.begin(), config.begin(), config.end());
+    return WithArgs({"-config", "../../config/.env"}, lines);
+  };
 
   struct Case {
     AppOptions options;
@@ -190,6 +194,9 @@ TEST(StartupTest, ConfigFailureIsOneFatalLineAndExitStatusOne) {
            {WithArgs({"-config", "../../config"}, config), "read ../../config: is a directory"},
            {WithArgs({"-config", "../../config/.env"}, too_long),
             "read ../../config/.env: line too long"},
+           {with({"COMPRESSION=br,zstd"}),
+            "COMPRESSION: unknown encoding \"zstd\" (known: br, gzip)"},
+           {with({"COMPRESSION=gzip,gzip"}), "COMPRESSION: encoding \"gzip\" is named twice"},
        }) {
     Outcome run = RunToEnd(c.options);
     EXPECT_EQ(run.status, 1) << c.error;

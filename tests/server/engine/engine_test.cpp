@@ -33,6 +33,7 @@ class FakeEnv final : public IEnv {
   const std::string& GetSMTPUser() const override { return empty_; }
   const std::string& GetStaticVersion() const override { return version; }
   bool IsGAEnabled() const override { return ga; }
+  const std::string& GetCompression() const override { return empty_; }
 
  private:
   std::string empty_;

@@ -31,6 +31,7 @@ class FakeEnv : public IEnv {
   const std::string& GetSMTPUser() const override { return none; }
   const std::string& GetStaticVersion() const override { return none; }
   bool IsGAEnabled() const override { return false; }
+  const std::string& GetCompression() const override { return none; }
 };
 
 TEST(DbInit, PingsOnceAndKeepsThatConnectionIdle) {

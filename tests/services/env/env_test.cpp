@@ -169,6 +169,33 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"DB_HOST", "h"}, {"DB_NAME", "n"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(EnvResponseKeysTest, CompressionIsReadAndChecked) {
+  struct Case {
+    std::string content;
+    std::string compression;  // or the error's text
+  };
+  for (const Case& c : std::vector<Case>{
+           {"", ""},
+           {"COMPRESSION=br,gzip\n", "br,gzip"},
+           {"COMPRESSION=gzip, br\n", "gzip, br"},
+           {"COMPRESSION=\n", ""},
+           {"COMPRESSION=deflate\n", "COMPRESSION: unknown encoding \"deflate\" (known: br, gzip)"},
+           {"COMPRESSION=br,,gzip\n", "COMPRESSION: unknown encoding \"\" (known: br, gzip)"},
+           {"COMPRESSION=identity\n",
+            "COMPRESSION: unknown encoding \"identity\" (known: br, gzip)"},
+           {"COMPRESSION=br,br\n", "COMPRESSION: encoding \"br\" is named twice"},
+       }) {
+    TempDir dir;
+    const std::string path = dir.Write(".env", c.content);
+    auto env = InitWith({"-config", path.c_str()});
+    if (!env) {
+      EXPECT_EQ(env.error().Text(), c.compression) << c.content;
+      continue;
+    }
+    EXPECT_EQ((*env)->GetCompression(), c.compression) << c.content;
+  }
+}
+
 // A line of `bytes` bytes before its line feed, setting STATIC_VERSION.
 std::string LineOf(std::size_t bytes) {
   const std::string key = "STATIC_VERSION=";

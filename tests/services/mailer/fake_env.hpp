@@ -25,6 +25,7 @@ struct FakeEnv : IEnv {
   const std::string& GetSMTPUser() const override { return user; }
   const std::string& GetStaticVersion() const override { return empty; }
   bool IsGAEnabled() const override { return false; }
+  const std::string& GetCompression() const override { return empty; }
 };
 
 }  // namespace blog::mailer
