@@ -1,4 +1,4 @@
-.PHONY: build test run bench format deb
+.PHONY: build test run bench format deb fuzz
 
 build:
 	scripts/install-deps run
@@ -17,6 +17,9 @@ bench:
 deb: build
 	scripts/install-deps deb
 	cd build && cpack -G DEB -B package >/dev/null && ls package/*.deb
+
+fuzz:
+	scripts/fuzz
 
 format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
