@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform::words {
+
+// A character reference at the start of the text ("&amp;", "&#1105;", "&#x451;"): what it
+// stands for and how many bytes it takes. Length 0 when the text does not start with a
+// reference this decoder knows; the "&" then stands for itself.
+struct DecodedReference {
+  std::string text;
+  std::size_t length = 0;
+};
+DecodedReference DecodeReference(std::string_view text);
+
+}  // namespace platform::words

@@ -1,0 +1,17 @@
+#pragma once
+
+namespace platform::words {
+
+// What a code point is to the word splitter.
+enum class CharClass {
+  Separator,  // ends a word
+  Letter,     // letters and digits of any script
+  Ignorable,  // inside a word but not part of it: combining accents, the soft hyphen, joiners
+};
+CharClass Classify(char32_t c);
+
+// The lower-case form of a letter of the Latin, Greek or Cyrillic alphabets (other code points
+// are returned as they are), with "ё" folded into "е" as most Russian text writes it.
+char32_t FoldLetter(char32_t c);
+
+}  // namespace platform::words

@@ -1,0 +1,102 @@
+#include "internal/services/search/search.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "internal/platform/words/plain_text.hpp"
+#include "internal/services/search/index_text.hpp"
+#include "internal/services/search/query.hpp"
+#include "internal/services/search/snippet.hpp"
+
+namespace blog::search {
+
+namespace {
+
+using platform::Context;
+using platform::Error;
+using platform::Result;
+
+// Articles indexed per statement at start-up: big enough to make few round trips, small
+// enough that a batch of long articles stays far below the server's packet limit.
+constexpr std::int64_t kIndexBatch = 50;
+
+models::SearchIndexRow RowOf(const models::Article& a) {
+  IndexedText text = IndexText(a.Title, models::TextOf(a.PreviewText), a.Text);
+  return {a.ID, std::move(text.titleWords), std::move(text.words)};
+}
+
+// The body around the first match; a preview that matches where the body does not; else the
+// beginning of the preview, or of the body when there is no preview.
+std::string SnippetOf(const models::Article& a, const std::vector<std::string>& stems) {
+  Snippet body = MakeSnippet(platform::words::PlainText(a.Text), stems);
+  if (body.matched) return std::move(body.html);
+  if (!a.PreviewText) return std::move(body.html);
+  Snippet preview = MakeSnippet(*a.PreviewText, stems);
+  return std::move(preview.html);
+}
+
+class searchService final : public ISearchService {
+ public:
+  explicit searchService(std::shared_ptr<ISearchRepository> repository)
+      : repository_(std::move(repository)) {}
+
+  Result<models::SearchPage> Find(const Context& ctx, const std::vector<std::string>& stems,
+                                  std::int64_t offset, std::int64_t limit) override {
+    if (stems.empty()) return models::SearchPage{};
+    auto hits = repository_->Find(ctx, AllWordsTerms(stems), AnyWordTerms(stems), offset, limit);
+    if (!hits) return platform::Fail(hits.error());
+    auto articles = repository_->GetByIDs(ctx, hits->IDs);
+    if (!articles) return platform::Fail(articles.error());
+    auto tags = repository_->GetTagsByArticleIDs(ctx, hits->IDs);
+    if (!tags) return platform::Fail(tags.error());
+
+    std::unordered_map<std::int64_t, models::SearchResult> byID;
+    for (models::Article& a : *articles) {
+      // Read after the ranking: an article deactivated in between is left out.
+      if (!a.IsActive) continue;
+      std::string snippet = SnippetOf(a, stems);
+      const std::int64_t id = a.ID;
+      byID.emplace(id, models::SearchResult{std::move(a), {}, std::move(snippet)});
+    }
+    for (auto& [id, tag] : *tags) {
+      if (auto it = byID.find(id); it != byID.end()) it->second.Tags.push_back(std::move(tag));
+    }
+    models::SearchPage page;
+    page.Total = hits->Total;
+    for (std::int64_t id : hits->IDs) {
+      if (auto it = byID.find(id); it != byID.end()) page.Results.push_back(std::move(it->second));
+    }
+    return page;
+  }
+
+  Error Index(const Context& ctx, const models::Article& article) override {
+    return repository_->Save(ctx, RowOf(article));
+  }
+
+  Result<std::int64_t> IndexMissing(const Context& ctx) override {
+    std::int64_t indexed = 0;
+    std::int64_t after = 0;
+    for (;;) {
+      auto batch = repository_->GetUnindexed(ctx, after, kIndexBatch);
+      if (!batch) return platform::Fail(batch.error());
+      if (batch->empty()) return indexed;
+      std::vector<models::SearchIndexRow> rows;
+      rows.reserve(batch->size());
+      for (const models::Article& a : *batch) rows.push_back(RowOf(a));
+      if (Error err = repository_->AddMissing(ctx, rows)) return platform::Fail(err);
+      indexed += static_cast<std::int64_t>(rows.size());
+      after = batch->back().ID;
+    }
+  }
+
+ private:
+  std::shared_ptr<ISearchRepository> repository_;
+};
+
+}  // namespace
+
+std::shared_ptr<ISearchService> Init(std::shared_ptr<ISearchRepository> repository) {
+  return std::make_shared<searchService>(std::move(repository));
+}
+
+}  // namespace blog::search

@@ -1,0 +1,86 @@
+#include "internal/services/search/snippet.hpp"
+
+#include <algorithm>
+
+#include "internal/services/search/query.hpp"
+#include "internal/services/search/stems.hpp"
+
+namespace blog::search {
+
+namespace {
+
+// Words shown before the first match, so that it is read in its sentence.
+constexpr std::size_t kWordsBefore = 8;
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+void AppendEscaped(std::string& out, std::string_view text) {
+  bool blank = false;
+  for (char c : text) {
+    if (IsSpace(c)) {
+      blank = true;
+      continue;
+    }
+    if (blank) out += ' ';
+    blank = false;
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&#34;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  if (blank) out += ' ';
+}
+
+}  // namespace
+
+Snippet MakeSnippet(std::string_view text, const std::vector<std::string>& stems) {
+  const std::vector<StemmedWord> words = StemWords(text);
+  const auto matches = [&](const StemmedWord& w) {
+    return std::ranges::any_of(stems, [&](const std::string& q) { return StemMatches(w.stem, q); });
+  };
+  if (words.empty()) return {};
+
+  const auto first = std::ranges::find_if(words, matches);
+  const bool matched = first != words.end();
+  const std::size_t at = matched ? static_cast<std::size_t>(first - words.begin()) : 0;
+  std::size_t begin = at > kWordsBefore ? at - kWordsBefore : 0;
+  const std::size_t end = std::min(words.size(), begin + kSnippetWords);
+  if (end - begin < kSnippetWords) begin = end > kSnippetWords ? end - kSnippetWords : 0;
+
+  Snippet s;
+  s.matched = matched;
+  if (begin > 0) s.html += "… ";
+  for (std::size_t i = begin; i < end; ++i) {
+    const StemmedWord& w = words[i];
+    if (i > begin)
+      AppendEscaped(s.html,
+                    text.substr(words[i - 1].word.end, w.word.begin - words[i - 1].word.end));
+    const std::string_view shown = text.substr(w.word.begin, w.word.end - w.word.begin);
+    if (matched && matches(w)) {
+      s.html += "<mark>";
+      AppendEscaped(s.html, shown);
+      s.html += "</mark>";
+    } else {
+      AppendEscaped(s.html, shown);
+    }
+  }
+  if (end < words.size()) s.html += " …";
+  return s;
+}
+
+}  // namespace blog::search

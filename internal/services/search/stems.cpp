@@ -1,0 +1,74 @@
+#include "internal/services/search/stems.hpp"
+
+#include <optional>
+#include <unordered_map>
+
+#include "internal/platform/words/stemmer.hpp"
+
+namespace blog::search {
+
+namespace {
+
+using platform::words::Stemmer;
+
+// Cyrillic letters take two bytes whose first is 0xD0-0xD4; no other script uses those.
+bool HasCyrillic(std::string_view word) {
+  for (char c : word) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0xD0 && b <= 0xD4) return true;
+  }
+  return false;
+}
+
+bool HasLetter(std::string_view word) {
+  for (char c : word) {
+    if (c < '0' || c > '9') return true;
+  }
+  return false;
+}
+
+// The stemmers and the stems already worked out, per thread (stemmers keep state). Articles
+// repeat their words, so most words are looked up instead of stemmed again.
+struct ThreadStemmers {
+  std::optional<Stemmer> russian;
+  std::optional<Stemmer> english;
+  std::unordered_map<std::string, std::string> known;
+
+  static constexpr std::size_t kMaxKnown = 50'000;
+
+  ThreadStemmers() {
+    if (auto s = Stemmer::Open("russian")) russian.emplace(std::move(*s));
+    if (auto s = Stemmer::Open("english")) english.emplace(std::move(*s));
+  }
+
+  std::string Stem(std::string_view folded) {
+    if (!HasLetter(folded)) return std::string(folded);
+    const std::string key(folded);
+    if (auto it = known.find(key); it != known.end()) return it->second;
+    std::optional<Stemmer>& stemmer = HasCyrillic(folded) ? russian : english;
+    std::string stem = stemmer ? stemmer->Stem(folded) : key;
+    // A stemmer never empties a word, but an empty stem would be no token at all.
+    if (stem.empty()) stem = key;
+    if (known.size() >= kMaxKnown) known.clear();
+    known.emplace(key, stem);
+    return stem;
+  }
+};
+
+}  // namespace
+
+std::string StemOf(std::string_view folded) {
+  thread_local ThreadStemmers stemmers;
+  return stemmers.Stem(folded);
+}
+
+std::vector<StemmedWord> StemWords(std::string_view text) {
+  std::vector<StemmedWord> out;
+  for (auto& word : platform::words::Split(text, kMaxWordLetters)) {
+    std::string stem = StemOf(word.folded);
+    out.push_back({std::move(word), std::move(stem)});
+  }
+  return out;
+}
+
+}  // namespace blog::search
