@@ -1,10 +1,9 @@
 #include "internal/platform/http/connection.hpp"
 
 #include <algorithm>
-#include <array>
 #include <boost/asio/buffer.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
-#include <chrono>
 #include <string_view>
 
 namespace platform::http {
@@ -15,18 +14,21 @@ using error_code = boost::system::error_code;
 
 namespace {
 
-constexpr std::size_t kFileChunk = 64 * 1024;
-// After an answer that ends a connection, what the client still sends is read and dropped for
-// a short while, so that closing does not reset the connection before the answer is read.
+constexpr std::size_t kPiece = 64 * 1024;  // the most one write gives of a body
 constexpr std::size_t kLingerBytes = 1 << 20;
-constexpr auto kLingerTime = std::chrono::seconds(2);
+
+std::int64_t Ticks(Clock::time_point at) { return at.time_since_epoch().count(); }
 
 }  // namespace
 
-Connection::Connection(ConnectionShared& shared, tcp::socket socket, bool counted)
-    : shared_(shared), socket_(std::move(socket)), counted_(counted) {}
+Connection::Connection(ConnectionShared& shared, LoopConnections& loop, tcp::socket socket,
+                       bool counted)
+    : shared_(shared), loop_(loop), socket_(std::move(socket)), counted_(counted) {
+  loop_.Add(*this);
+}
 
 Connection::~Connection() {
+  loop_.Remove(*this);
   if (counted_) --shared_.count;
 }
 
@@ -41,11 +43,43 @@ void Connection::Refuse() {
   Send(std::move(answer), {});
 }
 
+void Connection::ExpireSoon() {
+  asio::post(socket_.get_executor(), [self = shared_from_this()] {
+    std::int64_t deadline = self->Deadline();
+    if (deadline != 0 && deadline <= Ticks(Clock::now())) self->Drop();
+  });
+}
+
+void Connection::SetDeadline(Clock::time_point at) {
+  deadline_.store(std::max<std::int64_t>(Ticks(at), 1), std::memory_order_relaxed);
+}
+
 void Connection::ReadMore() {
+  SetReadDeadline();
   std::span<char> space = reader_.Space();
   socket_.async_read_some(
       asio::buffer(space.data(), space.size()),
       [self = shared_from_this()](error_code ec, std::size_t n) { self->OnRead(ec, n); });
+}
+
+void Connection::SetReadDeadline() {
+  const TimeLimits& limits = shared_.limits;
+  auto now = Clock::now();
+  if (phase_ == Phase::kBetween && reader_.Started()) {
+    phase_ = Phase::kHead;
+    phaseStart_ = now;
+  }
+  switch (phase_) {
+    case Phase::kBetween:
+      return SetDeadline(now + limits.idle);
+    case Phase::kHead:
+      return SetDeadline(phaseStart_ + limits.head);
+    case Phase::kBody: {
+      auto owed = std::chrono::milliseconds(reader_.BodyBytes() * 1000 /
+                                            std::max<std::uint64_t>(limits.bodyBytesPerSecond, 1));
+      return SetDeadline(phaseStart_ + limits.bodyGrace + owed);
+    }
+  }
 }
 
 void Connection::OnRead(const error_code& ec, std::size_t n) {
@@ -65,8 +99,11 @@ void Connection::Advance() {
     case RequestReader::Step::kNeedMore:
       return ReadMore();
     case RequestReader::Step::kHead:
+      phase_ = Phase::kBody;
+      phaseStart_ = Clock::now();
       return OnHead();
     case RequestReader::Step::kRequest:
+      phase_ = Phase::kBetween;
       return Dispatch(reader_.TakeRequest());
     case RequestReader::Step::kRefused:
       return Unreadable(reader_.TakeRefusal());
@@ -78,6 +115,7 @@ void Connection::Advance() {
 void Connection::OnHead() {
   if (!reader_.ExpectsContinue()) return Advance();
   static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+  SetDeadline(Clock::now() + shared_.limits.unreadAnswer);
   asio::async_write(socket_, asio::buffer(kContinue.data(), kContinue.size()),
                     [self = shared_from_this()](error_code ec, std::size_t) {
                       if (ec) return self->Drop();
@@ -98,23 +136,24 @@ void Connection::Unreadable(Refusal refusal) {
 template <class Build>
 void Connection::Run(Build build) {
   state_ = State::kAnswering;
+  ClearDeadline();
   std::string chunk;
   {
     LoopThreads::Busy busy(*shared_.threads);
     answer_ = build();
-    fileOffset_ = 0;
+    bodyOffset_ = 0;
     if (answer_.SendsBody() && answer_.response.File()) ReadChunk(chunk);
   }
   Send(std::move(answer_), std::move(chunk));
 }
 
-// Reads the file piece at fileOffset_; a failed read leaves `chunk` empty, which ends the
+// Reads the file piece at bodyOffset_; a failed read leaves `chunk` empty, which ends the
 // connection since the announced length can no longer be kept.
 void Connection::ReadChunk(std::string& chunk) const {
   const auto& file = answer_.response.File();
-  std::uint64_t left = file->Size() - fileOffset_;
-  chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(left, kFileChunk)));
-  auto n = file->ReadAt(fileOffset_, chunk.data(), chunk.size());
+  std::uint64_t left = file->Size() - bodyOffset_;
+  chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(left, kPiece)));
+  auto n = file->ReadAt(bodyOffset_, chunk.data(), chunk.size());
   chunk.resize(n ? *n : 0);
 }
 
@@ -122,16 +161,27 @@ void Connection::Send(Answer answer, std::string chunk) {
   state_ = State::kWriting;
   answer_ = std::move(answer);
   head_ = ResponseHead(answer_);
-  std::array<asio::const_buffer, 2> buffers{asio::buffer(head_), asio::buffer(std::string_view{})};
+  bodyOffset_ = 0;
+  chunk_ = std::move(chunk);
   const auto& file = answer_.response.File();
-  if (answer_.SendsBody() && file) {
-    if (chunk.empty() && file->Size() > 0) return Drop();
-    chunk_ = std::move(chunk);
-    fileOffset_ = chunk_.size();
-    buffers[1] = asio::buffer(chunk_);
-  } else if (answer_.SendsBody()) {
-    buffers[1] = asio::buffer(answer_.response.Body());
+  if (answer_.SendsBody() && file && chunk_.empty() && file->Size() > 0) return Drop();
+  Write({asio::buffer(head_), NextPiece()});
+}
+
+// The next piece of the body: the file chunk at hand, or the next bytes of a text body.
+asio::const_buffer Connection::NextPiece() {
+  if (!answer_.SendsBody()) return {};
+  if (answer_.response.File()) {
+    bodyOffset_ += chunk_.size();
+    return asio::buffer(chunk_);
   }
+  std::string_view piece = std::string_view(answer_.response.Body()).substr(bodyOffset_, kPiece);
+  bodyOffset_ += piece.size();
+  return asio::buffer(piece);
+}
+
+void Connection::Write(std::array<asio::const_buffer, 2> buffers) {
+  SetDeadline(Clock::now() + shared_.limits.unreadAnswer);
   asio::async_write(socket_, buffers, [self = shared_from_this()](error_code ec, std::size_t) {
     if (ec) return self->Drop();
     self->AfterWrite();
@@ -139,40 +189,32 @@ void Connection::Send(Answer answer, std::string chunk) {
 }
 
 void Connection::AfterWrite() {
-  const auto& file = answer_.response.File();
-  if (answer_.SendsBody() && file && fileOffset_ < file->Size()) return SendNextChunk();
+  if (answer_.SendsBody() && bodyOffset_ < answer_.response.ContentLength()) {
+    return SendNextPiece();
+  }
   bool close = answer_.close;
   answer_ = Answer();
   chunk_.clear();
   head_.clear();
-  fileOffset_ = 0;
+  bodyOffset_ = 0;
   if (close) return Linger();
   Advance();
 }
 
-void Connection::SendNextChunk() {
-  {
+void Connection::SendNextPiece() {
+  if (answer_.response.File()) {
     LoopThreads::Busy busy(*shared_.threads);
     ReadChunk(chunk_);
+    if (chunk_.empty()) return Drop();
   }
-  if (chunk_.empty()) return Drop();
-  fileOffset_ += chunk_.size();
-  asio::async_write(socket_, asio::buffer(chunk_),
-                    [self = shared_from_this()](error_code ec, std::size_t) {
-                      if (ec) return self->Drop();
-                      self->AfterWrite();
-                    });
+  Write({NextPiece(), asio::const_buffer()});
 }
 
 void Connection::Linger() {
   state_ = State::kLingering;
   error_code ignored;
   socket_.shutdown(tcp::socket::shutdown_send, ignored);
-  timer_.emplace(socket_.get_executor());
-  timer_->expires_after(kLingerTime);
-  timer_->async_wait([self = shared_from_this()](error_code ec) {
-    if (!ec) self->Drop();
-  });
+  SetDeadline(Clock::now() + shared_.limits.linger);
   drain_.resize(16 * 1024);
   DrainMore();
 }
@@ -188,9 +230,34 @@ void Connection::DrainMore() {
 
 void Connection::Drop() {
   state_ = State::kClosed;
+  ClearDeadline();
   error_code ignored;
-  if (timer_) timer_->cancel();
   socket_.close(ignored);
+}
+
+void LoopConnections::Add(Connection& c) {
+  std::lock_guard lock(mutex_);
+  all_.push_back(c);
+}
+
+void LoopConnections::Remove(Connection& c) {
+  std::lock_guard lock(mutex_);
+  all_.erase(all_.iterator_to(c));
+}
+
+void LoopConnections::Sweep(Clock::time_point now) {
+  std::int64_t nowTicks = Ticks(now);
+  std::vector<std::shared_ptr<Connection>> expired;
+  {
+    std::lock_guard lock(mutex_);
+    for (Connection& c : all_) {
+      std::int64_t deadline = c.Deadline();
+      if (deadline == 0 || deadline > nowTicks) continue;
+      // A connection being destroyed is skipped: it waits for this lock to leave the list.
+      if (auto alive = c.weak_from_this().lock()) expired.push_back(std::move(alive));
+    }
+  }
+  for (const auto& c : expired) c->ExpireSoon();
 }
 
 }  // namespace platform::http

@@ -2,35 +2,53 @@
 
 // Internal to the server: included only by its own .cpp files, since it shows Asio's types.
 
+#include <array>
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/steady_timer.hpp>
+#include <boost/intrusive/list.hpp>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "internal/platform/http/answer.hpp"
 #include "internal/platform/http/app.hpp"
+#include "internal/platform/http/limits.hpp"
 #include "internal/platform/http/loop_threads.hpp"
 #include "internal/platform/http/request_reader.hpp"
 
 namespace platform::http {
 
+using Clock = std::chrono::steady_clock;
+
+class LoopConnections;
+
 // What the connections of one server share with it.
 struct ConnectionShared {
-  explicit ConnectionShared(const App& a) : app(a) {}
+  ConnectionShared(const App& a, TimeLimits t) : app(a), limits(t) {}
 
   const App& app;
+  const TimeLimits limits;
   std::atomic<std::size_t> count{0};  // connections counted against the limit
   std::optional<LoopThreads> threads;
+  std::vector<std::unique_ptr<LoopConnections>> perLoop;  // one per event loop
 };
+
+namespace intrusive = boost::intrusive;
+struct AllConnectionsTag;
+using AllConnectionsHook = intrusive::list_base_hook<intrusive::tag<AllConnectionsTag>,
+                                                     intrusive::link_mode<intrusive::safe_link>>;
 
 // One client connection. Its completions run on a strand of its own, and at most one read or
 // write is in flight at a time, so the requests of a connection are answered in order; its
 // handlers run right in the completion that read the request.
-class Connection : public std::enable_shared_from_this<Connection> {
+//
+// Whatever it waits for has a deadline (TimeLimits); its loop's sweep closes it past that.
+class Connection : public std::enable_shared_from_this<Connection>, public AllConnectionsHook {
  public:
   enum class State {
     kReading,    // reading a request (or waiting for its first byte)
@@ -41,7 +59,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   };
 
   // A counted connection counts itself out of `shared.count` when it goes.
-  Connection(ConnectionShared& shared, boost::asio::ip::tcp::socket socket, bool counted);
+  Connection(ConnectionShared& shared, LoopConnections& loop, boost::asio::ip::tcp::socket socket,
+             bool counted);
   ~Connection();
 
   // Serves the connection's requests.
@@ -49,8 +68,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Answers 503 at once (too many connections) and closes.
   void Refuse();
 
+  // The end of what it waits for now; 0 when it waits for nothing (a handler runs).
+  std::int64_t Deadline() const { return deadline_.load(std::memory_order_relaxed); }
+  // From any thread: closes the connection, on its strand, if its deadline has passed by then.
+  void ExpireSoon();
+
  private:
+  enum class Phase { kBetween, kHead, kBody };  // where reading is within a request
+
   void ReadMore();
+  void SetReadDeadline();
   void OnRead(const boost::system::error_code& ec, std::size_t n);
   void Advance();
   void OnHead();
@@ -61,24 +88,45 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void Run(Build build);
   void ReadChunk(std::string& chunk) const;
   void Send(Answer answer, std::string chunk);
+  boost::asio::const_buffer NextPiece();
+  void Write(std::array<boost::asio::const_buffer, 2> buffers);
   void AfterWrite();
-  void SendNextChunk();
+  void SendNextPiece();
   void Linger();
   void DrainMore();
   void Drop();
 
+  void SetDeadline(Clock::time_point at);
+  void ClearDeadline() { deadline_.store(0, std::memory_order_relaxed); }
+
   ConnectionShared& shared_;
+  LoopConnections& loop_;
   boost::asio::ip::tcp::socket socket_;
   bool counted_;
   State state_ = State::kReading;
+  Phase phase_ = Phase::kBetween;
+  Clock::time_point phaseStart_;
+  std::atomic<std::int64_t> deadline_{0};
   RequestReader reader_;
   Answer answer_;
   std::string head_;
   std::string chunk_;
-  std::uint64_t fileOffset_ = 0;
-  std::optional<boost::asio::steady_timer> timer_;
+  std::uint64_t bodyOffset_ = 0;  // of the body bytes, those already given to a write
   std::vector<char> drain_;
   std::size_t drained_ = 0;
+};
+
+// The connections of one event loop, so that a sweep can close those past their deadline.
+class LoopConnections {
+ public:
+  void Add(Connection& c);
+  void Remove(Connection& c);
+  // Asks every connection whose deadline is at or before `now` to close.
+  void Sweep(Clock::time_point now);
+
+ private:
+  std::mutex mutex_;
+  intrusive::list<Connection, intrusive::base_hook<AllConnectionsHook>> all_;
 };
 
 }  // namespace platform::http

@@ -21,7 +21,15 @@ using error_code = boost::system::error_code;
 
 struct Server::Impl {
   Impl(const App& app, ServerOptions o, unsigned loopCount)
-      : shared(app), options(o), loops(MakeLoops(loopCount)), acceptor(*loops.front()) {}
+      : shared(app, o.timeLimits),
+        options(o),
+        loops(MakeLoops(loopCount)),
+        acceptor(*loops.front()) {
+    for (auto& loop : loops) {
+      shared.perLoop.push_back(std::make_unique<LoopConnections>());
+      sweeps.emplace_back(*loop);
+    }
+  }
 
   static std::vector<std::unique_ptr<asio::io_context>> MakeLoops(unsigned count) {
     std::vector<std::unique_ptr<asio::io_context>> loops;
@@ -31,7 +39,8 @@ struct Server::Impl {
 
   void Accept();
   void RetryAcceptSoon();
-  void Admit(tcp::socket socket);
+  void Admit(tcp::socket socket, LoopConnections& loop);
+  void SweepEvery(std::size_t loop, Clock::duration period);
 
   // Declared before the loops: connections still queued in them count themselves out when
   // the loops are destroyed.
@@ -39,8 +48,9 @@ struct Server::Impl {
   ServerOptions options;
   std::vector<std::unique_ptr<asio::io_context>> loops;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
-  tcp::acceptor acceptor;    // on the first loop
-  std::size_t nextLoop = 0;  // new connections go round the loops
+  std::vector<asio::steady_timer> sweeps;  // one per loop, closing connections past deadlines
+  tcp::acceptor acceptor;                  // on the first loop
+  std::size_t nextLoop = 0;                // new connections go round the loops
   std::optional<asio::steady_timer> acceptRetry;
   int port = 0;
 
@@ -50,12 +60,22 @@ struct Server::Impl {
 };
 
 void Server::Impl::Accept() {
-  asio::io_context& loop = *loops[nextLoop++ % loops.size()];
-  acceptor.async_accept(asio::make_strand(loop), [this](error_code ec, tcp::socket socket) {
+  std::size_t index = nextLoop++ % loops.size();
+  auto admit = [this, index](error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
     if (ec) return RetryAcceptSoon();
-    Admit(std::move(socket));
+    Admit(std::move(socket), *shared.perLoop[index]);
     Accept();
+  };
+  acceptor.async_accept(asio::make_strand(*loops[index]), admit);
+}
+
+void Server::Impl::SweepEvery(std::size_t loop, Clock::duration period) {
+  sweeps[loop].expires_after(period);
+  sweeps[loop].async_wait([this, loop, period](error_code ec) {
+    if (ec) return;
+    shared.perLoop[loop]->Sweep(Clock::now());
+    SweepEvery(loop, period);
   });
 }
 
@@ -68,14 +88,14 @@ void Server::Impl::RetryAcceptSoon() {
   });
 }
 
-void Server::Impl::Admit(tcp::socket socket) {
+void Server::Impl::Admit(tcp::socket socket, LoopConnections& loop) {
   error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);
   if (shared.count.fetch_add(1) >= options.maxConnections) {
     --shared.count;
-    std::make_shared<Connection>(shared, std::move(socket), false)->Refuse();
+    std::make_shared<Connection>(shared, loop, std::move(socket), false)->Refuse();
   } else {
-    std::make_shared<Connection>(shared, std::move(socket), true)->Start();
+    std::make_shared<Connection>(shared, loop, std::move(socket), true)->Start();
   }
 }
 
@@ -102,6 +122,14 @@ Result<tcp::endpoint> ParseAddress(std::string_view address) {
     if (ec) return Fail(Error("listen tcp " + std::string(address) + ": " + ec.message()));
   }
   return tcp::endpoint(ip, static_cast<unsigned short>(port));
+}
+
+// Deadlines are met to within a quarter of the shortest limit (and a second at most).
+Clock::duration SweepPeriod(const TimeLimits& limits) {
+  auto shortest =
+      std::min({limits.idle, limits.head, limits.bodyGrace, limits.unreadAnswer, limits.linger});
+  return std::clamp<Clock::duration>(shortest / 4, std::chrono::milliseconds(5),
+                                     std::chrono::seconds(1));
 }
 
 // Every connection holds a descriptor, and so do the open-file store and the database's
@@ -144,6 +172,9 @@ Result<std::unique_ptr<Server>> Server::Start(const App& app, std::string_view a
     loopList.push_back(loop.get());
   }
   impl->Accept();
+  for (std::size_t i = 0; i < impl->loops.size(); ++i) {
+    impl->SweepEvery(i, SweepPeriod(options.timeLimits));
+  }
   impl->shared.threads.emplace(std::move(loopList), options.maxAddedThreads);
   return std::make_unique<Server>(std::move(impl));
 }

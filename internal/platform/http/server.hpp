@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "internal/platform/error/error.hpp"
+#include "internal/platform/http/limits.hpp"
 
 namespace platform::http {
 
@@ -18,6 +19,8 @@ struct ServerOptions {
   // Threads added beside the socket threads while handlers are busy; past this many, a busy
   // handler holds one of the socket threads.
   unsigned maxAddedThreads = 4096;
+  // Tests shorten these; a deployed server keeps the defaults.
+  TimeLimits timeLimits;
 };
 
 // A running HTTP/1.1 server for an application that outlives it. Stops and joins its threads
