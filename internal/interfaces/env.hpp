@@ -25,6 +25,8 @@ class IEnv {
   virtual bool IsGAEnabled() const = 0;
   // The content codings offered, as written ("br,gzip"; empty: none); checked at start-up.
   virtual const std::string& GetCompression() const = 0;
+  // STATIC_CACHE=on: static files carry Cache-Control and entity tags.
+  virtual bool IsStaticCacheEnabled() const = 0;
 };
 
 }  // namespace blog

@@ -48,6 +48,15 @@ http::Config getConfig(const std::shared_ptr<const IServiceProvider>& sp) {
   };
 }
 
+http::StaticCaching StaticCachingOf(const IEnv& env) {
+  if (!env.IsStaticCacheEnabled()) return {};
+  // The templates add "?v=" and the configured version to the addresses of the site's own
+  // files, and a new version gives new addresses.
+  return {.versionParameter = "v",
+          .versionedCacheControl = "public, max-age=31536000, immutable",
+          .cacheControl = "public, max-age=3600"};
+}
+
 void RegisterAdmin(http::App& app, const std::shared_ptr<const IServiceProvider>& sp,
                    std::string user, std::string password) {
   http::Group admin = app.Group("/admin");
@@ -79,7 +88,8 @@ void RegisterAdmin(http::App& app, const std::shared_ptr<const IServiceProvider>
 platform::Result<std::shared_ptr<http::App>> Init(std::shared_ptr<const IServiceProvider> sp) {
   auto app = std::make_shared<http::App>(getConfig(sp));
 
-  app->Layer(http::kGetHead, "/", http::StaticFiles("../../web"));
+  app->Layer(http::kGetHead, "/",
+             http::StaticFiles("../../web", StaticCachingOf(sp->GetEnvService())));
   app->Layer(http::kAllMethods, "/", http::Cors());
   app->Layer(http::kAllMethods, "/", http::Recover());
   app->Endpoint(http::kGetHead, "/", handler::MainPageHandler(sp));

@@ -6,11 +6,24 @@
 
 namespace platform::http {
 
+// How browsers and proxies may keep static files; the defaults send no Cache-Control.
+struct StaticCaching {
+  // Cache-Control for a request whose query names a version (`versionParameter` with a
+  // value), which addresses one state of the file for good; and for the other requests.
+  std::string versionParameter;
+  std::string versionedCacheControl;
+  std::string cacheControl;
+};
+
 // Serves files under `directory` for GET and HEAD: Last-Modified, If-Modified-Since (304),
 // index.html for directories, media type by extension or by sniffing the content. A path that
 // names nothing passes on with a cleared response; a path with NUL is refused with 400.
 // Opened files are kept and swept in the background (every 5 s, those older than 10 s).
-Handler StaticFiles(std::string directory);
+// With caching configured or compression offered, files carry an entity tag (from their
+// inode, size and modification time; one per coding) and If-None-Match is answered, taking
+// precedence over If-Modified-Since. Text files of 1 KiB to 1 MiB are sent compressed as the
+// request accepts, compressed once and kept until the file changes.
+Handler StaticFiles(std::string directory, StaticCaching caching = {});
 
 // Allows every origin; answers every OPTIONS request itself with 204.
 Handler Cors();

@@ -33,6 +33,9 @@ Result<std::shared_ptr<const OpenFile>> OpenFile::Open(const std::string& path) 
   // Owned from here on, so every path below closes it.
   auto file = std::make_shared<OpenFile>(Key(), fd, static_cast<std::uint64_t>(st.st_size),
                                          static_cast<std::int64_t>(st.st_mtim.tv_sec));
+  file->inode_ = static_cast<std::uint64_t>(st.st_ino);
+  file->modifiedAtNanos_ = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
+                           static_cast<std::int64_t>(st.st_mtim.tv_nsec);
   std::string type(MediaTypeByExtension(path));
   if (type.empty()) {
     std::string head(512, '\0');

@@ -33,6 +33,10 @@ class OpenFile {
   std::uint64_t Size() const { return size_; }
   // Modification time in whole seconds since the epoch.
   std::int64_t ModifiedAt() const { return modifiedAt_; }
+  // What tells this state of the file from an earlier one at the same path: the inode and the
+  // modification time to the nanosecond, besides the size.
+  std::uint64_t Inode() const { return inode_; }
+  std::int64_t ModifiedAtNanos() const { return modifiedAtNanos_; }
   const std::string& MediaType() const { return mediaType_; }
 
   // Reads up to `size` bytes at `offset`; the count read, 0 at the end of the file.
@@ -42,6 +46,8 @@ class OpenFile {
   int fd_;
   std::uint64_t size_;
   std::int64_t modifiedAt_;
+  std::uint64_t inode_ = 0;
+  std::int64_t modifiedAtNanos_ = 0;
   std::string mediaType_;
 };
 

@@ -8,6 +8,9 @@
 #include <thread>
 #include <unordered_map>
 
+#include "internal/platform/http/content_coding.hpp"
+#include "internal/platform/http/entity_tag.hpp"
+#include "internal/platform/http/file_representations.hpp"
 #include "internal/platform/http/http_date.hpp"
 #include "internal/platform/http/layers.hpp"
 #include "internal/platform/text/percent.hpp"
@@ -90,6 +93,35 @@ class OpenFiles {
   std::jthread sweeper_;  // last: stopped and joined before the rest goes
 };
 
+// Whether the query holds `name` with a non-empty value.
+bool NamesVersion(std::string_view query, std::string_view name) {
+  if (name.empty()) return false;
+  while (!query.empty()) {
+    std::size_t amp = query.find('&');
+    std::string_view pair = query.substr(0, amp);
+    std::size_t eq = pair.find('=');
+    if (eq != std::string_view::npos && eq + 1 < pair.size() && pair.substr(0, eq) == name) {
+      return true;
+    }
+    query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
+  }
+  return false;
+}
+
+std::string FileTag(const OpenFile& file) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  auto hex = [](std::uint64_t v) {
+    std::string out;
+    do {
+      out.insert(out.begin(), kHex[v & 0xF]);
+      v >>= 4;
+    } while (v != 0);
+    return out;
+  };
+  return "\"" + hex(file.Inode()) + "-" + hex(static_cast<std::uint64_t>(file.ModifiedAtNanos())) +
+         "-" + hex(file.Size()) + "\"";
+}
+
 void PassOnCleared(Response& res) {
   res.SetStatus(200);
   res.SetBody({});
@@ -97,12 +129,62 @@ void PassOnCleared(Response& res) {
   res.EraseHeader("Last-Modified");
 }
 
+// Answers with a file that the path names.
+void ServeFile(Context& ctx, std::shared_ptr<const OpenFile> file, const std::string& path,
+               const StaticCaching& caching, FileRepresentations& kept) {
+  Response& res = ctx.Res();
+  res.SetStatus(200);
+  res.SetHeader("Last-Modified", FormatHttpDate(file->ModifiedAt()));
+  const std::string& cacheControl = NamesVersion(ctx.RawQuery(), caching.versionParameter)
+                                        ? caching.versionedCacheControl
+                                        : caching.cacheControl;
+  if (!cacheControl.empty()) res.SetHeader("Cache-Control", cacheControl);
+
+  const bool validated = !caching.cacheControl.empty() || !caching.versionedCacheControl.empty() ||
+                         !ctx.Compression().empty();
+  const std::string tag = validated ? FileTag(*file) : std::string();
+  compress::Encoding encoding = compress::Encoding::kIdentity;
+  std::shared_ptr<const Representation> compressed;
+  if (!ctx.Compression().empty() && file->Size() >= kMinCompressedSize &&
+      file->Size() <= kMaxCompressedFileSize && IsCompressibleType(file->MediaType())) {
+    VaryOnAcceptEncoding(res);
+    encoding = ChooseEncoding(ctx.RequestHeaders(), ctx.Compression());
+    if (encoding != compress::Encoding::kIdentity) compressed = kept.Find(path, *file, tag);
+    if (!compressed) encoding = compress::Encoding::kIdentity;
+  }
+
+  bool notModified = false;
+  if (validated) {
+    const std::string etag = EncodedEntityTag(tag, encoding);
+    res.SetHeader("ETag", etag);
+    if (ctx.RequestHeaders().Has("If-None-Match")) {
+      notModified = IfNoneMatchNames(ctx.RequestHeaders(), etag);
+    }
+  }
+  if (!validated || !ctx.RequestHeaders().Has("If-None-Match")) {
+    auto since = ParseHttpDate(ctx.Header("If-Modified-Since"));
+    notModified = since && *since >= file->ModifiedAt();
+  }
+  if (notModified) {
+    res.SetStatus(304);
+    return;
+  }
+  res.SetHeader("Content-Type", file->MediaType());
+  if (compressed) {
+    res.SetHeader("Content-Encoding", compress::Name(encoding));
+    res.SetBody(*compressed->Encoded(encoding));
+  } else {
+    res.SetFile(std::move(file));
+  }
+}
+
 }  // namespace
 
-Handler StaticFiles(std::string directory) {
+Handler StaticFiles(std::string directory, StaticCaching caching) {
   while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
   auto files = std::make_shared<OpenFiles>(std::move(directory));
-  return [files](Context& ctx) -> platform::Error {
+  auto kept = std::make_shared<FileRepresentations>();
+  return [files, kept, caching = std::move(caching)](Context& ctx) -> platform::Error {
     if (ctx.Method() != "GET" && ctx.Method() != "HEAD") return ctx.Next();
     std::optional<std::string> decoded =
         text::PercentDecode(ctx.RawPath(), text::Plus::Kept, text::BadEscape::Fails);
@@ -113,21 +195,13 @@ Handler StaticFiles(std::string directory) {
       res.SetBody("Are you a hacker?");
       return {};
     }
-    std::shared_ptr<const OpenFile> file = decoded ? files->Find(Normalise(*decoded)) : nullptr;
-    Response& res = ctx.Res();
+    const std::string path = decoded ? Normalise(*decoded) : std::string();
+    std::shared_ptr<const OpenFile> file = decoded ? files->Find(path) : nullptr;
     if (!file) {
-      PassOnCleared(res);
+      PassOnCleared(ctx.Res());
       return ctx.Next();
     }
-    res.SetStatus(200);
-    res.SetHeader("Last-Modified", FormatHttpDate(file->ModifiedAt()));
-    if (auto since = ParseHttpDate(ctx.Header("If-Modified-Since"));
-        since && *since >= file->ModifiedAt()) {
-      res.SetStatus(304);
-      return {};
-    }
-    res.SetHeader("Content-Type", file->MediaType());
-    res.SetFile(std::move(file));
+    ServeFile(ctx, std::move(file), path, caching, *kept);
     return {};
   };
 }

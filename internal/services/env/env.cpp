@@ -26,6 +26,10 @@ class env final : public IEnv {
       compression = value;
       return;
     }
+    if (key == "STATIC_CACHE") {
+      staticCache = value;
+      return;
+    }
     for (const auto& [name, field] : kTextFields) {
       if (key == name) {
         this->*field = value;
@@ -50,12 +54,16 @@ class env final : public IEnv {
   const std::string& GetStaticVersion() const override { return staticVersion; }
   bool IsGAEnabled() const override { return gaEnabled; }
   const std::string& GetCompression() const override { return compression; }
+  bool IsStaticCacheEnabled() const override { return staticCache == "on"; }
 
   // The keys added after the first fifteen are checked, so that a typing error is not silently
   // taken for the default; the error names the key.
   platform::Error Check() const {
     if (auto offer = platform::compress::ParseOffer(compression); !offer) {
       return platform::Error("COMPRESSION: " + offer.error().Text());
+    }
+    if (!staticCache.empty() && staticCache != "on" && staticCache != "off") {
+      return platform::Error("STATIC_CACHE: \"" + staticCache + "\" is neither on nor off");
     }
     return {};
   }
@@ -77,6 +85,7 @@ class env final : public IEnv {
   std::string adminUser;
   std::string adminPassword;
   std::string compression;
+  std::string staticCache;
 
   static constexpr std::array<std::pair<std::string_view, std::string env::*>, 14> kTextFields = {{
       {"APP_PORT", &env::appPort},

@@ -61,8 +61,13 @@ describe('the blog in Chromium', { skip: skip || false }, () => {
     const page = await context.newPage();
     page.setDefaultTimeout(30_000);
     const failures = [];
-    page.on('response', (r) => {
+    page.on('response', async (r) => {
       if (!r.request().isNavigationRequest() && r.status() >= 400) failures.push(`${r.status()} ${r.url()}`);
+      // The stylesheet is text well over a kilobyte: it must come compressed.
+      if (new URL(r.url()).pathname === '/css/style.css' && r.status() === 200) {
+        const encoding = (await r.allHeaders())['content-encoding'];
+        if (!['br', 'gzip'].includes(encoding)) failures.push(`${r.url()} came with Content-Encoding ${encoding}`);
+      }
     });
     // A request the browser itself cancels (the page navigated on before a favicon arrived)
     // is no fault of the server's.

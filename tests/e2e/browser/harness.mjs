@@ -151,6 +151,7 @@ export function serverConfig({ port, database, adminPassword }) {
     STATIC_VERSION: 'browser',
     GA_ENABLED: 'false',
     COMPRESSION: 'br,gzip',
+    STATIC_CACHE: 'on',
   };
 }
 

@@ -197,6 +197,7 @@ TEST(StartupTest, ConfigFailureIsOneFatalLineAndExitStatusOne) {
            {with({"COMPRESSION=br,zstd"}),
             "COMPRESSION: unknown encoding \"zstd\" (known: br, gzip)"},
            {with({"COMPRESSION=gzip,gzip"}), "COMPRESSION: encoding \"gzip\" is named twice"},
+           {with({"STATIC_CACHE=yes"}), "STATIC_CACHE: \"yes\" is neither on nor off"},
        }) {
     Outcome run = RunToEnd(c.options);
     EXPECT_EQ(run.status, 1) << c.error;

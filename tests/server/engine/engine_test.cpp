@@ -34,6 +34,7 @@ class FakeEnv final : public IEnv {
   const std::string& GetStaticVersion() const override { return version; }
   bool IsGAEnabled() const override { return ga; }
   const std::string& GetCompression() const override { return empty_; }
+  bool IsStaticCacheEnabled() const override { return false; }
 
  private:
   std::string empty_;

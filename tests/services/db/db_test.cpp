@@ -32,6 +32,7 @@ class FakeEnv : public IEnv {
   const std::string& GetStaticVersion() const override { return none; }
   bool IsGAEnabled() const override { return false; }
   const std::string& GetCompression() const override { return none; }
+  bool IsStaticCacheEnabled() const override { return false; }
 };
 
 TEST(DbInit, PingsOnceAndKeepsThatConnectionIdle) {

@@ -169,6 +169,29 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"DB_HOST", "h"}, {"DB_NAME", "n"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(EnvResponseKeysTest, StaticCacheIsOnOrOff) {
+  for (const auto& [content, on] : std::vector<std::pair<std::string, bool>>{
+           {"", false},
+           {"STATIC_CACHE=on\n", true},
+           {"STATIC_CACHE=off\n", false},
+           {"STATIC_CACHE=\n", false},
+           {"STATIC_CACHE=on\nSTATIC_CACHE=off\n", false},
+       }) {
+    TempDir dir;
+    const std::string path = dir.Write(".env", content);
+    auto env = InitWith({"-config", path.c_str()});
+    ASSERT_TRUE(env) << env.error().Text();
+    EXPECT_EQ((*env)->IsStaticCacheEnabled(), on) << content;
+  }
+  for (const char* bad : {"STATIC_CACHE=On\n", "STATIC_CACHE=yes\n", "STATIC_CACHE=true\n"}) {
+    TempDir dir;
+    const std::string path = dir.Write(".env", bad);
+    auto env = InitWith({"-config", path.c_str()});
+    ASSERT_FALSE(env) << bad;
+    EXPECT_TRUE(env.error().Text().starts_with("STATIC_CACHE: ")) << env.error().Text();
+  }
+}
+
 TEST(EnvResponseKeysTest, CompressionIsReadAndChecked) {
   struct Case {
     std::string content;

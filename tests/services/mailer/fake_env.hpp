@@ -26,6 +26,7 @@ struct FakeEnv : IEnv {
   const std::string& GetStaticVersion() const override { return empty; }
   bool IsGAEnabled() const override { return false; }
   const std::string& GetCompression() const override { return empty; }
+  bool IsStaticCacheEnabled() const override { return false; }
 };
 
 }  // namespace blog::mailer
