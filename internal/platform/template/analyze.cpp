@@ -72,40 +72,15 @@ class Analyzer {
           break;
         }
         case Node::Kind::Range: {
-          // The body may run again where it ended, so it must fit both where it starts and
-          // where it ends.
-          auto body = Walk(tree, n.body, c, inst);
-          if (!body) return body;
-          auto loop = Join(c, *body);
-          if (!loop) return Fail(At(tree, n.line, loop.error()));
-          if (*loop != c) {
-            auto again = Walk(tree, n.body, *loop, inst);
-            if (!again) return again;
-            auto settled = Join(*loop, *again);
-            if (!settled || *settled != *loop) {
-              return Fail(At(tree, n.line, Error("range body changes the context on every pass")));
-            }
-          }
-          auto alt = Walk(tree, n.alt, c, inst);
-          if (!alt) return alt;
-          auto joined = Join(*loop, *alt);
-          if (!joined) return Fail(At(tree, n.line, joined.error()));
-          c = *joined;
+          auto next = WalkRange(tree, n, c, inst);
+          if (!next) return next;
+          c = *next;
           break;
         }
         case Node::Kind::Template: {
-          auto callee = set_.templates.find(n.text);
-          if (callee == set_.templates.end()) {
-            return Fail(At(tree, n.line, Error("no such template \"" + n.text + "\"")));
-          }
-          auto called = InstanceFor(callee->second, c);
-          if (!called) return Fail(called.error());
-          inst.slots[static_cast<std::size_t>(n.slot)].call = *called;
-          if ((*called)->done) {
-            c = (*called)->end;
-          } else {
-            recursed_.insert(*called);
-          }
+          auto next = WalkCall(tree, n, c, inst);
+          if (!next) return next;
+          c = *next;
           break;
         }
         case Node::Kind::Embed:
@@ -118,6 +93,43 @@ class Analyzer {
           break;
       }
     }
+    return c;
+  }
+
+  // A range: the body may run again where it ended, so it must fit both where it starts and
+  // where it ends.
+  Result<Context> WalkRange(const Tree& tree, const Node& n, Context c, Instance& inst) {
+    auto body = Walk(tree, n.body, c, inst);
+    if (!body) return body;
+    auto loop = Join(c, *body);
+    if (!loop) return Fail(At(tree, n.line, loop.error()));
+    if (*loop != c) {
+      auto again = Walk(tree, n.body, *loop, inst);
+      if (!again) return again;
+      auto settled = Join(*loop, *again);
+      if (!settled || *settled != *loop) {
+        return Fail(At(tree, n.line, Error("range body changes the context on every pass")));
+      }
+    }
+    auto alt = Walk(tree, n.alt, c, inst);
+    if (!alt) return alt;
+    auto joined = Join(*loop, *alt);
+    if (!joined) return Fail(At(tree, n.line, joined.error()));
+    return *joined;
+  }
+
+  // A template called in context `c`; the context where it ends. A call that recurses goes on
+  // in `c`, where the recursing template must then end.
+  Result<Context> WalkCall(const Tree& tree, const Node& n, Context c, Instance& inst) {
+    auto callee = set_.templates.find(n.text);
+    if (callee == set_.templates.end()) {
+      return Fail(At(tree, n.line, Error("no such template \"" + n.text + "\"")));
+    }
+    auto called = InstanceFor(callee->second, c);
+    if (!called) return Fail(called.error());
+    inst.slots[static_cast<std::size_t>(n.slot)].call = *called;
+    if ((*called)->done) return (*called)->end;
+    recursed_.insert(*called);
     return c;
   }
 

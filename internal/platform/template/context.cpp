@@ -83,87 +83,122 @@ bool IsRegexpKeyword(std::string_view w) {
   return std::find(kWords.begin(), kWords.end(), w) != kWords.end();
 }
 
+// A "/" at s[i] in JavaScript code: a comment, a regular expression or a division.
+Result<std::size_t> StepJsSlash(Context& c, std::string_view s, std::size_t i) {
+  if (i + 1 < s.size() && s[i + 1] == '/') {
+    c.state = State::JsLineCmt;
+    return i + 1;
+  }
+  if (i + 1 < s.size() && s[i + 1] == '*') {
+    c.state = State::JsBlockCmt;
+    return i + 1;
+  }
+  if (c.js == JsCtx::Regexp) {
+    c.state = State::JsRegexp;
+  } else if (c.js == JsCtx::Div) {
+    c.js = JsCtx::Regexp;
+  } else {
+    return Fail(Error("'/' could start a division or a regular expression"));
+  }
+  return i;
+}
+
+// JavaScript code at s[i]; returns the index of the last character it read.
+Result<std::size_t> StepJsCode(Context& c, std::string_view s, std::size_t i) {
+  const char ch = s[i];
+  if (ch == '"') {
+    c.state = State::JsDqStr;
+  } else if (ch == '\'') {
+    c.state = State::JsSqStr;
+  } else if (ch == '`') {
+    c.state = State::JsTmpl;
+  } else if (ch == '/') {
+    return StepJsSlash(c, s, i);
+  } else if (IsWordChar(ch) || (ch == '.' && i + 1 < s.size() &&
+                                std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+    const std::size_t start = i;
+    while (i + 1 < s.size() && (IsWordChar(s[i + 1]) || s[i + 1] == '.')) ++i;
+    c.js = IsRegexpKeyword(s.substr(start, i - start + 1)) ? JsCtx::Regexp : JsCtx::Div;
+  } else if (ch == ')' || ch == ']') {
+    c.js = JsCtx::Div;
+  } else if (!IsSpace(ch)) {
+    c.js = JsCtx::Regexp;
+  }
+  return i;
+}
+
+// Inside a JavaScript string, template literal or comment at s[i]; returns the index of the
+// last character it read.
+Result<std::size_t> StepJsQuoted(Context& c, std::string_view s, std::size_t i) {
+  const char ch = s[i];
+  const auto closeAsValue = [&c] {
+    c.state = State::Js;
+    c.js = JsCtx::Div;
+  };
+  switch (c.state) {
+    case State::JsDqStr:
+    case State::JsSqStr:
+      if (ch == '\\') return i + 1;
+      if (ch == (c.state == State::JsDqStr ? '"' : '\'')) closeAsValue();
+      return i;
+    case State::JsTmpl:
+      if (ch == '\\') return i + 1;
+      if (ch == '`') closeAsValue();
+      if (ch == '$' && i + 1 < s.size() && s[i + 1] == '{') {
+        return Fail(Error("${ inside a JavaScript template literal is not supported"));
+      }
+      return i;
+    case State::JsLineCmt:
+      if (ch == '\n') c.state = State::Js;
+      return i;
+    default:  // a block comment
+      if (ch == '*' && i + 1 < s.size() && s[i + 1] == '/') {
+        c.state = State::Js;
+        return i + 1;
+      }
+      return i;
+  }
+}
+
+// Inside a JavaScript regular expression at s[i], `inClass` inside its "[...]".
+std::size_t StepJsRegexp(Context& c, std::string_view s, std::size_t i, bool& inClass) {
+  const char ch = s[i];
+  if (ch == '\\') return i + 1;
+  if (inClass) {
+    inClass = ch != ']';
+  } else if (ch == '[') {
+    inClass = true;
+  } else if (ch == '/') {
+    c.state = State::Js;
+    c.js = JsCtx::Div;
+  }
+  return i;
+}
+
 Result<Context> AdvanceJs(Context c, std::string_view s) {
   bool inClass = false;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    char ch = s[i];
+    Result<std::size_t> last = i;
     switch (c.state) {
       case State::Js:
-        if (ch == '"') {
-          c.state = State::JsDqStr;
-        } else if (ch == '\'') {
-          c.state = State::JsSqStr;
-        } else if (ch == '`') {
-          c.state = State::JsTmpl;
-        } else if (ch == '/') {
-          if (i + 1 < s.size() && s[i + 1] == '/') {
-            c.state = State::JsLineCmt;
-            ++i;
-          } else if (i + 1 < s.size() && s[i + 1] == '*') {
-            c.state = State::JsBlockCmt;
-            ++i;
-          } else if (c.js == JsCtx::Regexp) {
-            c.state = State::JsRegexp;
-            inClass = false;
-          } else if (c.js == JsCtx::Div) {
-            c.js = JsCtx::Regexp;
-          } else {
-            return Fail(Error("'/' could start a division or a regular expression"));
-          }
-        } else if (IsWordChar(ch) || (ch == '.' && i + 1 < s.size() &&
-                                      std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
-          std::size_t start = i;
-          while (i + 1 < s.size() && (IsWordChar(s[i + 1]) || s[i + 1] == '.')) ++i;
-          c.js = IsRegexpKeyword(s.substr(start, i - start + 1)) ? JsCtx::Regexp : JsCtx::Div;
-        } else if (ch == ')' || ch == ']') {
-          c.js = JsCtx::Div;
-        } else if (!IsSpace(ch)) {
-          c.js = JsCtx::Regexp;
-        }
+        last = StepJsCode(c, s, i);
+        if (last && c.state == State::JsRegexp) inClass = false;
         break;
       case State::JsDqStr:
       case State::JsSqStr:
-        if (ch == '\\') {
-          ++i;
-        } else if (ch == (c.state == State::JsDqStr ? '"' : '\'')) {
-          c.state = State::Js;
-          c.js = JsCtx::Div;
-        }
-        break;
       case State::JsTmpl:
-        if (ch == '\\') {
-          ++i;
-        } else if (ch == '`') {
-          c.state = State::Js;
-          c.js = JsCtx::Div;
-        } else if (ch == '$' && i + 1 < s.size() && s[i + 1] == '{') {
-          return Fail(Error("${ inside a JavaScript template literal is not supported"));
-        }
+      case State::JsLineCmt:
+      case State::JsBlockCmt:
+        last = StepJsQuoted(c, s, i);
         break;
       case State::JsRegexp:
-        if (ch == '\\') {
-          ++i;
-        } else if (inClass) {
-          inClass = ch != ']';
-        } else if (ch == '[') {
-          inClass = true;
-        } else if (ch == '/') {
-          c.state = State::Js;
-          c.js = JsCtx::Div;
-        }
-        break;
-      case State::JsLineCmt:
-        if (ch == '\n') c.state = State::Js;
-        break;
-      case State::JsBlockCmt:
-        if (ch == '*' && i + 1 < s.size() && s[i + 1] == '/') {
-          c.state = State::Js;
-          ++i;
-        }
+        last = StepJsRegexp(c, s, i, inClass);
         break;
       default:
         return c;
     }
+    if (!last) return Fail(last.error());
+    i = *last;
   }
   if (c.state == State::JsRegexp && inClass) {
     return Fail(Error("a regular expression character class is left open"));
@@ -266,27 +301,6 @@ bool IsRawText(const Context& c) {
   return c.state == State::RCData || (c.state >= State::Js && c.state <= State::CssCmt);
 }
 
-Context ValueContext(Context c, Delim d) {
-  c.delim = d;
-  switch (c.attr) {
-    case AttrKind::Url:
-      c.state = State::Url;
-      c.url = UrlPart::Start;
-      break;
-    case AttrKind::Js:
-      c.state = State::Js;
-      c.js = JsCtx::Regexp;
-      break;
-    case AttrKind::Css:
-      c.state = State::Css;
-      break;
-    default:
-      c.state = State::Attr;
-      break;
-  }
-  return c;
-}
-
 std::size_t ReadName(std::string_view s, std::size_t i, bool attribute) {
   while (i < s.size()) {
     char ch = s[i];
@@ -299,34 +313,55 @@ std::size_t ReadName(std::string_view s, std::size_t i, bool attribute) {
   return i;
 }
 
+// Element text up to and including the next tag's name, or a comment's start.
+std::size_t StepText(Context& c, std::string_view s) {
+  const std::size_t i = s.find('<');
+  if (i == std::string_view::npos) return s.size();
+  std::string_view rest = s.substr(i + 1);
+  if (rest.starts_with("!--")) {
+    c = Context{State::HtmlCmt};
+    return i + 4;
+  }
+  bool end = rest.starts_with("/");
+  std::size_t n = end ? 1 : 0;
+  if (rest.size() == n) {
+    c = Context{State::TagOpen};
+    return s.size();
+  }
+  if (!IsAlpha(rest[n])) return i + 1;
+  std::size_t nameEnd = ReadName(rest, n, false);
+  if (nameEnd == rest.size()) {
+    c = Context{State::TagName};
+    return s.size();
+  }
+  c = Context{State::Tag};
+  if (!end) c.element = ElementOf(rest.substr(n, nameEnd - n));
+  return i + 1 + nameEnd;
+}
+
+// Inside a tag, between attributes: its end, a "/", or the next attribute's name.
+std::size_t StepTag(Context& c, std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && IsSpace(s[i])) ++i;
+  if (i == s.size()) return i;
+  if (s[i] == '>') {
+    c = AfterTag(c.element);
+    return i + 1;
+  }
+  if (s[i] == '/') return i + 1;
+  std::size_t nameEnd = ReadName(s, i, true);
+  if (nameEnd == i) ++nameEnd;  // a stray "=" is a one-letter name to a browser
+  c.attr = AttrKindOf(s.substr(i, nameEnd - i));
+  c.state = nameEnd == s.size() ? State::AttrName : State::AfterName;
+  return nameEnd;
+}
+
 // One step in a markup state; returns how much of `s` it consumed.
 std::size_t StepMarkup(Context& c, std::string_view s) {
   std::size_t i = 0;
   switch (c.state) {
-    case State::Text: {
-      i = s.find('<');
-      if (i == std::string_view::npos) return s.size();
-      std::string_view rest = s.substr(i + 1);
-      if (rest.starts_with("!--")) {
-        c = Context{State::HtmlCmt};
-        return i + 4;
-      }
-      bool end = rest.starts_with("/");
-      std::size_t n = end ? 1 : 0;
-      if (rest.size() == n) {
-        c = Context{State::TagOpen};
-        return s.size();
-      }
-      if (!IsAlpha(rest[n])) return i + 1;
-      std::size_t nameEnd = ReadName(rest, n, false);
-      if (nameEnd == rest.size()) {
-        c = Context{State::TagName};
-        return s.size();
-      }
-      c = Context{State::Tag};
-      if (!end) c.element = ElementOf(rest.substr(n, nameEnd - n));
-      return i + 1 + nameEnd;
-    }
+    case State::Text:
+      return StepText(c, s);
     case State::TagOpen:
       if (s.front() == '/' || IsAlpha(s.front())) {
         c.state = State::TagName;
@@ -338,20 +373,8 @@ std::size_t StepMarkup(Context& c, std::string_view s) {
       i = ReadName(s, 0, false);
       if (i < s.size()) c = Context{State::Tag};
       return i;
-    case State::Tag: {
-      while (i < s.size() && IsSpace(s[i])) ++i;
-      if (i == s.size()) return i;
-      if (s[i] == '>') {
-        c = AfterTag(c.element);
-        return i + 1;
-      }
-      if (s[i] == '/') return i + 1;
-      std::size_t nameEnd = ReadName(s, i, true);
-      if (nameEnd == i) ++nameEnd;  // a stray "=" is a one-letter name to a browser
-      c.attr = AttrKindOf(s.substr(i, nameEnd - i));
-      c.state = nameEnd == s.size() ? State::AttrName : State::AfterName;
-      return nameEnd;
-    }
+    case State::Tag:
+      return StepTag(c, s);
     case State::AttrName:
       i = ReadName(s, 0, true);
       if (i < s.size()) c.state = State::AfterName;
@@ -460,6 +483,27 @@ Result<Context> Join(Context a, Context b) {
     return a;
   }
   return Fail(Error("branches end in different contexts: " + Describe(a) + " and " + Describe(b)));
+}
+
+Context ValueContext(Context c, Delim d) {
+  c.delim = d;
+  switch (c.attr) {
+    case AttrKind::Url:
+      c.state = State::Url;
+      c.url = UrlPart::Start;
+      break;
+    case AttrKind::Js:
+      c.state = State::Js;
+      c.js = JsCtx::Regexp;
+      break;
+    case AttrKind::Css:
+      c.state = State::Css;
+      break;
+    default:
+      c.state = State::Attr;
+      break;
+  }
+  return c;
 }
 
 std::string Describe(const Context& c) {

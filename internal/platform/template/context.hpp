@@ -74,6 +74,9 @@ Result<Context> Join(Context a, Context b);
 // The kind of attribute named `name` (letter case ignored).
 AttrKind AttrKindOf(std::string_view name);
 
+// The context at the start of the value of the attribute that `c` names, delimited by `d`.
+Context ValueContext(Context c, Delim d);
+
 // A short description for error messages, such as "JavaScript string".
 std::string Describe(const Context& c);
 

@@ -348,67 +348,42 @@ void AppendAttrName(std::string& out, std::string_view s) {
   out += plain && AttrKindOf(s) == AttrKind::Normal ? s : kUnsafeValue;
 }
 
-}  // namespace
+Outer OuterOf(Delim d) {
+  switch (d) {
+    case Delim::Double:
+    case Delim::Single:
+      return Outer::Attr;
+    case Delim::Space:
+      return Outer::AttrUnquoted;
+    default:
+      return Outer::None;
+  }
+}
 
-Result<Escaping> EscapingFor(Context& c) {
-  Escaping e;
-  e.outer = c.delim == Delim::Double || c.delim == Delim::Single ? Outer::Attr
-            : c.delim == Delim::Space                            ? Outer::AttrUnquoted
-                                                                 : Outer::None;
-  auto url = [&](Inner inUrl) -> Result<Escaping> {
-    switch (c.url) {
-      case UrlPart::Start:
-        e.filterUrl = true;
-        e.inner = inUrl;
-        return e;
-      case UrlPart::Path:
-      case UrlPart::None:
-        e.inner = inUrl;
-        return e;
-      case UrlPart::Query:
-        e.inner = inUrl == Inner::UrlNormalize ? Inner::UrlQuery : inUrl;
-        return e;
-      case UrlPart::Unknown:
-        break;
-    }
-    return Fail(Error("an action in a URL whose part (path or query) depends on a branch"));
-  };
+// An action inside a URL, escaped as `inUrl` says, the scheme checked at its start, and the
+// query part escaped as a query.
+Result<Escaping> InUrl(Escaping e, UrlPart part, Inner inUrl) {
+  switch (part) {
+    case UrlPart::Start:
+      e.filterUrl = true;
+      e.inner = inUrl;
+      return e;
+    case UrlPart::Path:
+    case UrlPart::None:
+      e.inner = inUrl;
+      return e;
+    case UrlPart::Query:
+      e.inner = inUrl == Inner::UrlNormalize ? Inner::UrlQuery : inUrl;
+      return e;
+    case UrlPart::Unknown:
+      break;
+  }
+  return Fail(Error("an action in a URL whose part (path or query) depends on a branch"));
+}
+
+// An action inside a script or a style sheet.
+Result<Escaping> InScriptOrStyle(Context& c, Escaping e) {
   switch (c.state) {
-    case State::Text:
-    case State::RCData:
-      e.inner = Inner::Markup;
-      return e;
-    case State::HtmlCmt:
-      e.inner = Inner::Html;
-      return e;
-    case State::TagOpen:
-    case State::TagName:
-      return Fail(Error("an action inside a tag name"));
-    case State::AttrName:
-      return Fail(Error("an action inside an attribute name"));
-    case State::Tag:
-    case State::AfterName:
-      c.state = State::AfterName;
-      c.attr = AttrKind::Normal;
-      e.inner = Inner::AttrName;
-      return e;
-    case State::BeforeValue: {
-      Context value = c;
-      value.delim = Delim::Space;
-      value.state = c.attr == AttrKind::Url   ? State::Url
-                    : c.attr == AttrKind::Js  ? State::Js
-                    : c.attr == AttrKind::Css ? State::Css
-                                              : State::Attr;
-      if (value.state == State::Url) value.url = UrlPart::Start;
-      if (value.state == State::Js) value.js = JsCtx::Regexp;
-      c = value;
-      return EscapingFor(c);
-    }
-    case State::Attr:
-      e.inner = Inner::Plain;
-      return e;
-    case State::Url:
-      return url(Inner::UrlNormalize);
     case State::Js:
       if (c.js == JsCtx::Unknown) {
         return Fail(
@@ -441,11 +416,49 @@ Result<Escaping> EscapingFor(Context& c) {
         e.inner = Inner::CssString;
         return e;
       }
-      return url(Inner::CssString);
+      return InUrl(e, c.url, Inner::CssString);
     case State::CssUrl:
-      return url(Inner::UrlNormalize);
+      return InUrl(e, c.url, Inner::UrlNormalize);
+    default:
+      return Fail(Error("an action in an unknown context"));
   }
-  return Fail(Error("an action in an unknown context"));
+}
+
+}  // namespace
+
+Result<Escaping> EscapingFor(Context& c) {
+  Escaping e;
+  e.outer = OuterOf(c.delim);
+  switch (c.state) {
+    case State::Text:
+    case State::RCData:
+      e.inner = Inner::Markup;
+      return e;
+    case State::HtmlCmt:
+      e.inner = Inner::Html;
+      return e;
+    case State::TagOpen:
+    case State::TagName:
+      return Fail(Error("an action inside a tag name"));
+    case State::AttrName:
+      return Fail(Error("an action inside an attribute name"));
+    case State::Tag:
+    case State::AfterName:
+      c.state = State::AfterName;
+      c.attr = AttrKind::Normal;
+      e.inner = Inner::AttrName;
+      return e;
+    case State::BeforeValue:
+      c = ValueContext(c, Delim::Space);
+      return EscapingFor(c);
+    case State::Attr:
+      e.inner = Inner::Plain;
+      return e;
+    case State::Url:
+      return InUrl(e, c.url, Inner::UrlNormalize);
+    default:
+      return InScriptOrStyle(c, e);
+  }
 }
 
 void Write(std::string& out, const Value& v, const Escaping& e, bool trusted) {

@@ -390,96 +390,118 @@ class Exec {
     return Val();
   }
 
+  Error Arity(const Operand& fn, std::span<Val> args, int line, std::size_t want) const {
+    if (args.size() == want) return {};
+    return At(line, "wrong number of arguments for " + fn.name + ": want " + std::to_string(want) +
+                        " got " + std::to_string(args.size()));
+  }
+
+  Error AtLeast(const Operand& fn, std::span<Val> args, int line, std::size_t want) const {
+    if (args.size() >= want) return {};
+    return At(line, "wrong number of arguments for " + fn.name);
+  }
+
   Result<Val> Call(const Operand& fn, std::span<Val> args, int line) {
-    auto arity = [&](std::size_t want) -> Error {
-      if (args.size() == want) return {};
-      return At(line, "wrong number of arguments for " + fn.name + ": want " +
-                          std::to_string(want) + " got " + std::to_string(args.size()));
-    };
-    auto atLeast = [&](std::size_t want) -> Error {
-      if (args.size() >= want) return {};
-      return At(line, "wrong number of arguments for " + fn.name);
-    };
     switch (fn.func) {
-      case kLen: {
-        if (Error e = arity(1)) return Fail(e);
-        const Value& v = args[0].get();
-        switch (v.kind()) {
-          case Value::Kind::Null:
-            return Val::Own(Value(0));
-          case Value::Kind::String:
-          case Value::Kind::Html:
-            return Val::Own(Value(static_cast<long long>(v.AsString().size())));
-          case Value::Kind::List:
-            return Val::Own(Value(static_cast<long long>(v.AsList().size())));
-          case Value::Kind::Map:
-            return Val::Own(Value(static_cast<long long>(v.AsMap().size())));
-          default:
-            return Fail(At(line, "len of a value that has no length"));
-        }
-      }
-      case kIndex: {
-        if (Error e = atLeast(1)) return Fail(e);
-        Val cur = args[0];
-        for (std::size_t i = 1; i < args.size(); ++i) {
-          const Value& key = args[i].get();
-          if (cur->kind() == Value::Kind::List) {
-            const auto& list = cur->AsList();
-            if (key.kind() != Value::Kind::Int)
-              return Fail(At(line, "index of a list must be an integer"));
-            if (key.AsInt() < 0 || static_cast<std::size_t>(key.AsInt()) >= list.size()) {
-              cur = Val();
-            } else {
-              cur = ItemOf(cur, &list[static_cast<std::size_t>(key.AsInt())]);
-            }
-          } else if (key.kind() == Value::Kind::Int) {
-            char buf[24];
-            auto [end, ec] = std::to_chars(buf, buf + sizeof buf, key.AsInt());
-            cur = cur.Field(std::string_view(buf, ec == std::errc() ? end - buf : 0));
-          } else {
-            cur = cur.Field(key.AsString());
-          }
-        }
-        return cur;
-      }
+      case kLen:
+        if (Error e = Arity(fn, args, line, 1)) return Fail(e);
+        return Len(args[0].get(), line);
+      case kIndex:
+        if (Error e = AtLeast(fn, args, line, 1)) return Fail(e);
+        return Index(args, line);
       case kEq:
       case kNe: {
-        if (Error e = fn.func == kNe ? arity(2) : atLeast(2)) return Fail(e);
-        bool eq = false;
-        for (std::size_t i = 1; i < args.size() && !eq; ++i)
-          eq = Equal(args[0].get(), args[i].get());
+        Error e = fn.func == kNe ? Arity(fn, args, line, 2) : AtLeast(fn, args, line, 2);
+        if (e) return Fail(e);
+        const bool eq = EqualsAnyOther(args);
         return Val::Own(Value(fn.func == kEq ? eq : !eq));
       }
       case kLt:
       case kLe:
       case kGt:
-      case kGe: {
-        if (Error e = arity(2)) return Fail(e);
-        auto c = Compare(args[0].get(), args[1].get());
-        if (!c) return Fail(At(line, c.error().Text()));
-        bool r = fn.func == kLt   ? *c < 0
-                 : fn.func == kLe ? *c <= 0
-                 : fn.func == kGt ? *c > 0
-                                  : *c >= 0;
-        return Val::Own(Value(r));
-      }
+      case kGe:
+        if (Error e = Arity(fn, args, line, 2)) return Fail(e);
+        return Order(fn.func, args[0].get(), args[1].get(), line);
       case kAnd:
-      case kOr: {
-        if (Error e = atLeast(1)) return Fail(e);
-        for (std::size_t i = 0; i + 1 < args.size(); ++i) {
-          if (args[i]->Truthy() == (fn.func == kOr)) return args[i];
-        }
-        return args.back();
-      }
+      case kOr:
+        if (Error e = AtLeast(fn, args, line, 1)) return Fail(e);
+        return FirstDeciding(args, fn.func == kOr);
       case kNot:
-        if (Error e = arity(1)) return Fail(e);
+        if (Error e = Arity(fn, args, line, 1)) return Fail(e);
         return Val::Own(Value(!args[0]->Truthy()));
       default:
-        break;
+        return CallRegistered(fn, args, line);
     }
+  }
+
+  Result<Val> Len(const Value& v, int line) const {
+    switch (v.kind()) {
+      case Value::Kind::Null:
+        return Val::Own(Value(0));
+      case Value::Kind::String:
+      case Value::Kind::Html:
+        return Val::Own(Value(static_cast<long long>(v.AsString().size())));
+      case Value::Kind::List:
+        return Val::Own(Value(static_cast<long long>(v.AsList().size())));
+      case Value::Kind::Map:
+        return Val::Own(Value(static_cast<long long>(v.AsMap().size())));
+      default:
+        return Fail(At(line, "len of a value that has no length"));
+    }
+  }
+
+  // `index x k1 k2...`: list items by number, map entries and record fields by name.
+  Result<Val> Index(std::span<Val> args, int line) const {
+    Val cur = args[0];
+    for (std::size_t i = 1; i < args.size(); ++i) {
+      const Value& key = args[i].get();
+      if (cur->kind() == Value::Kind::List) {
+        const auto& list = cur->AsList();
+        if (key.kind() != Value::Kind::Int)
+          return Fail(At(line, "index of a list must be an integer"));
+        if (key.AsInt() < 0 || static_cast<std::size_t>(key.AsInt()) >= list.size()) {
+          cur = Val();
+        } else {
+          cur = ItemOf(cur, &list[static_cast<std::size_t>(key.AsInt())]);
+        }
+      } else if (key.kind() == Value::Kind::Int) {
+        char buf[24];
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, key.AsInt());
+        cur = cur.Field(std::string_view(buf, ec == std::errc() ? end - buf : 0));
+      } else {
+        cur = cur.Field(key.AsString());
+      }
+    }
+    return cur;
+  }
+
+  // Whether the first argument equals any of the others.
+  static bool EqualsAnyOther(std::span<Val> args) {
+    for (std::size_t i = 1; i < args.size(); ++i) {
+      if (Equal(args[0].get(), args[i].get())) return true;
+    }
+    return false;
+  }
+
+  Result<Val> Order(int func, const Value& a, const Value& b, int line) const {
+    auto c = Compare(a, b);
+    if (!c) return Fail(At(line, c.error().Text()));
+    bool r = func == kLt ? *c < 0 : func == kLe ? *c <= 0 : func == kGt ? *c > 0 : *c >= 0;
+    return Val::Own(Value(r));
+  }
+
+  // `and` gives the first false argument and `or` the first true one, else the last.
+  static Val FirstDeciding(std::span<Val> args, bool deciding) {
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+      if (args[i]->Truthy() == deciding) return args[i];
+    }
+    return args.back();
+  }
+
+  Result<Val> CallRegistered(const Operand& fn, std::span<Val> args, int line) const {
     const Func& f = set_.funcs[static_cast<std::size_t>(fn.func - kFirstUserFunc)];
     if (f.markup) {
-      if (Error e = arity(1)) return Fail(e);
+      if (Error e = Arity(fn, args, line, 1)) return Fail(e);
       return args[0].AsMarkup();
     }
     std::array<const Value*, kMaxArgs> ptrs{};

@@ -145,13 +145,13 @@ class Parser {
     }
   }
 
+  // The tokens of the action from `p` to its "}}" (or " -}}"), which ends it.
   Error Lex(std::size_t p, Action& action) {
     const int line = action.line;
     bool spaced = true;
     for (;;) {
       if (p >= src_.size()) return ErrorAt(line, "unclosed action");
-      char c = src_[p];
-      if (IsSpace(c)) {
+      if (IsSpace(src_[p])) {
         ++p;
         spaced = true;
         if (src_.compare(p, 3, "-}}") == 0) {
@@ -168,74 +168,75 @@ class Parser {
       Token t{};
       t.adjacent = !spaced;
       spaced = false;
-      if (c == '.') {
-        if (p + 1 < src_.size() && IsIdentStart(src_[p + 1])) {
-          t.kind = Tok::Field;
-          ReadChain(p, t.fields);
-        } else {
-          t.kind = Tok::Dot;
-          t.text = ".";
-          ++p;
-        }
-      } else if (c == '$') {
-        std::size_t start = p++;
-        while (p < src_.size() && IsIdentChar(src_[p])) ++p;
-        t.kind = Tok::Var;
-        t.text = std::string(src_.substr(start, p - start));
-        ReadChain(p, t.fields);
-      } else if (IsIdentStart(c)) {
-        std::size_t start = p;
-        while (p < src_.size() && IsIdentChar(src_[p])) ++p;
-        t.kind = Tok::Ident;
-        t.text = std::string(src_.substr(start, p - start));
-        ReadChain(p, t.fields);
-      } else if (std::isdigit(static_cast<unsigned char>(c)) ||
-                 ((c == '-' || c == '+') && p + 1 < src_.size() &&
-                  std::isdigit(static_cast<unsigned char>(src_[p + 1])))) {
-        std::size_t start = p;
-        if (c == '-' || c == '+') ++p;
-        while (p < src_.size() && std::isdigit(static_cast<unsigned char>(src_[p]))) ++p;
-        std::string_view digits = src_.substr(start, p - start);
-        if (digits.front() == '+') digits.remove_prefix(1);
-        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), t.number);
-        if (ec != std::errc() || end != digits.data() + digits.size() ||
-            (p < src_.size() && IsIdentChar(src_[p]))) {
-          return ErrorAt(line, "bad number " + std::string(src_.substr(start, p - start + 1)));
-        }
-        t.kind = Tok::Int;
-        t.text = std::string(src_.substr(start, p - start));
-      } else if (c == '"' || c == '`') {
-        t.kind = Tok::String;
-        if (Error e = LexString(p, line, t.text)) return e;
-      } else if (c == '(') {
-        t.kind = Tok::LParen;
-        t.text = "(";
-        ++p;
-      } else if (c == ')') {
-        t.kind = Tok::RParen;
-        t.text = ")";
-        ++p;
-      } else if (c == '|') {
-        t.kind = Tok::Pipe;
-        t.text = "|";
-        ++p;
-      } else if (c == ',') {
-        t.kind = Tok::Comma;
-        t.text = ",";
-        ++p;
-      } else if (src_.compare(p, 2, ":=") == 0) {
-        t.kind = Tok::Declare;
-        t.text = ":=";
-        p += 2;
-      } else if (c == '=') {
-        t.kind = Tok::Assign;
-        t.text = "=";
-        ++p;
-      } else {
-        return ErrorAt(line, std::string("unexpected character '") + c + "' in action");
-      }
+      if (Error e = LexToken(p, line, t)) return e;
       action.tokens.push_back(std::move(t));
     }
+  }
+
+  // One token at `p`, which moves past it.
+  Error LexToken(std::size_t& p, int line, Token& t) {
+    const char c = src_[p];
+    if (c == '.' && !(p + 1 < src_.size() && IsIdentStart(src_[p + 1]))) {
+      t.kind = Tok::Dot;
+      t.text = ".";
+      ++p;
+    } else if (c == '.') {
+      t.kind = Tok::Field;
+      ReadChain(p, t.fields);
+    } else if (c == '$' || IsIdentStart(c)) {
+      const std::size_t start = p++;
+      while (p < src_.size() && IsIdentChar(src_[p])) ++p;
+      t.kind = c == '$' ? Tok::Var : Tok::Ident;
+      t.text = std::string(src_.substr(start, p - start));
+      ReadChain(p, t.fields);
+    } else if (StartsNumber(p)) {
+      return LexNumber(p, line, t);
+    } else if (c == '"' || c == '`') {
+      t.kind = Tok::String;
+      return LexString(p, line, t.text);
+    } else if (!LexPunctuation(p, t)) {
+      return ErrorAt(line, std::string("unexpected character '") + c + "' in action");
+    }
+    return {};
+  }
+
+  bool StartsNumber(std::size_t p) const {
+    const auto digit = [&](std::size_t i) {
+      return i < src_.size() && std::isdigit(static_cast<unsigned char>(src_[i]));
+    };
+    return digit(p) || ((src_[p] == '-' || src_[p] == '+') && digit(p + 1));
+  }
+
+  Error LexNumber(std::size_t& p, int line, Token& t) {
+    const std::size_t start = p;
+    if (src_[p] == '-' || src_[p] == '+') ++p;
+    while (p < src_.size() && std::isdigit(static_cast<unsigned char>(src_[p]))) ++p;
+    std::string_view digits = src_.substr(start, p - start);
+    if (digits.front() == '+') digits.remove_prefix(1);
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), t.number);
+    if (ec != std::errc() || end != digits.data() + digits.size() ||
+        (p < src_.size() && IsIdentChar(src_[p]))) {
+      return ErrorAt(line, "bad number " + std::string(src_.substr(start, p - start + 1)));
+    }
+    t.kind = Tok::Int;
+    t.text = std::string(src_.substr(start, p - start));
+    return {};
+  }
+
+  // Parentheses, "|", ",", ":=" and "="; false for any other character.
+  bool LexPunctuation(std::size_t& p, Token& t) {
+    static constexpr std::pair<std::string_view, Tok> kMarks[] = {
+        {"(", Tok::LParen}, {")", Tok::RParen},   {"|", Tok::Pipe},
+        {",", Tok::Comma},  {":=", Tok::Declare}, {"=", Tok::Assign},
+    };
+    for (const auto& [mark, kind] : kMarks) {
+      if (src_.compare(p, mark.size(), mark) != 0) continue;
+      t.kind = kind;
+      t.text = std::string(mark);
+      p += mark.size();
+      return true;
+    }
+    return false;
   }
 
   Error LexString(std::size_t& p, int line, std::string& out) {
