@@ -17,7 +17,7 @@ struct Failure {
   std::string rule;   // "required", "max", "uri"
   std::string param;  // "255" for max, empty otherwise
   std::string field;  // the field's name, "Title"
-  std::string label;  // what messages call the field, "Название"
+  std::string label;  // what messages call the field, in their own language
   std::string key;    // record and field name, "ArticleForm.Title"
 };
 

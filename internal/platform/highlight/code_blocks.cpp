@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "internal/platform/highlight/highlight.hpp"
+#include "internal/platform/text/utf8.hpp"
 
 namespace platform::highlight {
 
@@ -15,24 +16,6 @@ constexpr std::string_view kClose = "</code>";
 bool IsLanguageChar(char ch) {
   return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
          ch == '+' || ch == '-' || ch == '_' || ch == '#' || ch == '.';
-}
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // The text of escaped block content: the five entities an escaper writes and numeric
@@ -71,7 +54,7 @@ std::optional<std::string> Unescape(std::string_view html) {
           cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
         return std::nullopt;
       }
-      AppendUtf8(text, cp);
+      text += platform::text::EncodeUtf8(cp);
     } else {
       return std::nullopt;
     }

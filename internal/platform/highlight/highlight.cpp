@@ -7,12 +7,12 @@
 #include <KSyntaxHighlighting/State>
 #include <KSyntaxHighlighting/Theme>
 #include <QString>
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <map>
 #include <mutex>
 #include <utility>
+
+#include "internal/platform/text/ascii.hpp"
 
 namespace platform::highlight {
 
@@ -148,13 +148,6 @@ class HtmlHighlighter final : public ksh::AbstractHighlighter {
   bool diff_ = false;
 };
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::ranges::transform(lower, lower.begin(),
-                         [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-  return lower;
-}
-
 // The definitions load lazily and are not safe for concurrent use, so one lock guards them.
 struct Highlighter {
   std::mutex mutex;
@@ -164,13 +157,13 @@ struct Highlighter {
 
   Highlighter() {
     for (const ksh::Definition& d : repository.definitions())
-      byLowerName.emplace(Lower(d.name().toStdString()), d);
+      byLowerName.emplace(text::LowerAscii(d.name().toStdString()), d);
   }
 
   ksh::Definition Find(std::string_view language) {
-    std::string name = Lower(language);
+    std::string name = text::LowerAscii(language);
     for (const auto& [alias, full] : kAliases) {
-      if (alias == name) name = Lower(full);
+      if (alias == name) name = text::LowerAscii(full);
     }
     if (auto it = byLowerName.find(name); it != byLowerName.end()) return it->second;
     return repository.definitionForFileName(QStringLiteral("code.") + QString::fromStdString(name));

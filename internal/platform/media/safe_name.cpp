@@ -1,5 +1,7 @@
 #include "internal/platform/media/safe_name.hpp"
 
+#include "internal/platform/text/ascii.hpp"
+
 namespace platform::media {
 
 namespace {
@@ -15,7 +17,7 @@ std::string SafeName(std::string_view clientName) {
   std::string name;
   for (char ch : clientName) {
     if (name.size() == kMaxLength) break;
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    ch = text::LowerAscii(ch);
     const bool kept = (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9');
     if (kept) {
       name += ch;

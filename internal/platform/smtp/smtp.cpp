@@ -2,9 +2,9 @@
 
 #include <map>
 
-#include "internal/platform/smtp/base64.hpp"
 #include "internal/platform/smtp/transport.hpp"
 #include "internal/platform/smtp/wire.hpp"
+#include "internal/platform/text/base64.hpp"
 
 namespace platform::smtp {
 namespace {
@@ -210,18 +210,20 @@ class Conversation {
     }
     std::string line = "AUTH " + start->mechanism;
     if (start->initial_response) {
-      line += " " + (start->initial_response->empty() ? std::string("=")
-                                                      : Base64Encode(*start->initial_response));
+      line +=
+          " " + (start->initial_response->empty() ? std::string("=")
+                                                  : text::Base64Encode(*start->initial_response));
     }
     auto reply = Command(line, "AUTH");
     for (int round = 0;; ++round) {
       if (!reply) return reply.error();
       Error failure;
       if (reply->code == 334 && round < kMaxChallenges) {
-        auto challenge = Base64Decode(reply->text);
-        auto answer = challenge ? auth.Next(*challenge, true) : Fail(challenge.error());
+        auto challenge = text::Base64Decode(reply->text);
+        auto answer = challenge ? auth.Next(*challenge, true)
+                                : Fail(Error("smtp: server challenge is not valid Base64"));
         if (answer) {
-          reply = Command(Base64Encode(answer->value_or("")), "the login answer");
+          reply = Command(text::Base64Encode(answer->value_or("")), "the login answer");
           continue;
         }
         failure = answer.error();

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "internal/platform/smtp/base64.hpp"
 #include "internal/platform/smtp/wire.hpp"
 
 namespace platform::smtp {
@@ -24,29 +23,6 @@ TEST(WireForm, LineEndsAndDots) {
       {"cr\ronly\r\n", "cr\ronly\r\n.\r\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.wire, ToWireForm(c.message)) << c.message;
-}
-
-TEST(Base64, RoundTripAndStrictDecoding) {
-  EXPECT_EQ("VXNlcm5hbWU6", Base64Encode("Username:"));
-  EXPECT_EQ("", Base64Encode(""));
-  EXPECT_EQ("AP8=", Base64Encode(std::string("\0\xff", 2)));
-
-  const std::pair<std::string, std::string> valid[] = {{"VXNlcm5hbWU6", "Username:"},
-                                                       {"dXNlcm5hbWU=", "username"},
-                                                       {"YQ==", "a"},
-                                                       {"", ""},
-                                                       {"AP8=", std::string("\0\xff", 2)}};
-  for (const auto& [text, bytes] : valid) {
-    auto decoded = Base64Decode(text);
-    ASSERT_TRUE(decoded) << text;
-    EXPECT_EQ(bytes, *decoded) << text;
-  }
-  for (std::string bad : {"VXNlcm5hbWU", "not base64!",
-                          "YQ=", "Y===", "YQ==YQ==", "YQ =", "-_8=", "VXNlcm5hbWU6\n"}) {
-    auto decoded = Base64Decode(bad);
-    ASSERT_FALSE(decoded) << bad;
-    EXPECT_EQ("smtp: server challenge is not valid Base64", decoded.error().Text());
-  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "internal/platform/text/ascii.hpp"
+#include "internal/platform/text/base64.hpp"
 #include "internal/platform/text/integer.hpp"
 #include "internal/platform/text/percent.hpp"
 #include "internal/platform/text/unicode_space.hpp"
@@ -61,6 +62,27 @@ TEST(PercentDecode, PathAndFormFlavours) {
   for (const Case& c : cases) {
     EXPECT_EQ(PercentDecode(c.in, Plus::Kept, BadEscape::Fails), c.path) << c.in;
     EXPECT_EQ(PercentDecode(c.in, Plus::Blank, BadEscape::Kept), c.form) << c.in;
+  }
+}
+
+TEST(Base64, RoundTripAndStrictDecoding) {
+  EXPECT_EQ("VXNlcm5hbWU6", Base64Encode("Username:"));
+  EXPECT_EQ("", Base64Encode(""));
+  EXPECT_EQ("AP8=", Base64Encode(std::string("\0\xff", 2)));
+
+  const std::pair<std::string, std::string> valid[] = {{"VXNlcm5hbWU6", "Username:"},
+                                                       {"dXNlcm5hbWU=", "username"},
+                                                       {"YQ==", "a"},
+                                                       {"", ""},
+                                                       {"AP8=", std::string("\0\xff", 2)}};
+  for (const auto& [text, bytes] : valid) {
+    auto decoded = Base64Decode(text);
+    ASSERT_TRUE(decoded) << text;
+    EXPECT_EQ(bytes, *decoded) << text;
+  }
+  for (std::string bad : {"VXNlcm5hbWU", "not base64!",
+                          "YQ=", "Y===", "YQ==YQ==", "YQ =", "-_8=", "VXNlcm5hbWU6\n"}) {
+    EXPECT_FALSE(Base64Decode(bad)) << bad;
   }
 }
 
