@@ -1,10 +1,11 @@
 #include "internal/platform/template/parse.hpp"
 
 #include <cctype>
-#include <charconv>
 #include <optional>
 #include <span>
 #include <utility>
+
+#include "internal/platform/text/integer.hpp"
 
 namespace platform::tmpl {
 
@@ -211,13 +212,11 @@ class Parser {
     const std::size_t start = p;
     if (src_[p] == '-' || src_[p] == '+') ++p;
     while (p < src_.size() && std::isdigit(static_cast<unsigned char>(src_[p]))) ++p;
-    std::string_view digits = src_.substr(start, p - start);
-    if (digits.front() == '+') digits.remove_prefix(1);
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), t.number);
-    if (ec != std::errc() || end != digits.data() + digits.size() ||
-        (p < src_.size() && IsIdentChar(src_[p]))) {
+    const std::optional<std::int64_t> number = text::ParseInt64(src_.substr(start, p - start));
+    if (!number || (p < src_.size() && IsIdentChar(src_[p]))) {
       return ErrorAt(line, "bad number " + std::string(src_.substr(start, p - start + 1)));
     }
+    t.number = *number;
     t.kind = Tok::Int;
     t.text = std::string(src_.substr(start, p - start));
     return {};
