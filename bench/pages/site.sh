@@ -96,7 +96,9 @@ tag_slugs() {
 
 # Starts the server the way it is deployed: cwd two levels below a root that holds the templates,
 # the static files and the configuration. Extra arguments run before the server in its shell
-# (such as a lower file limit).
+# (such as a lower file limit); lines in $app_config_extra are added to its configuration.
+app_config_extra=''
+
 app_start() {
   local site=$work/site pre=${1:-true}
   mkdir -p "$site/cmd/app" "$site/internal" "$site/config"
@@ -123,6 +125,7 @@ SMTP_USER=
 SMTP_PASSWORD=
 STATIC_VERSION=1
 GA_ENABLED=false
+$app_config_extra
 CONF
     )
     (cd "$site/cmd/app" && eval "$pre" && exec "$bin/bin/app" -config ../../config/.env) \
@@ -168,6 +171,9 @@ http {
   server {
     listen 127.0.0.1:$nginx_port;
     root $root;
+    # A file with a .gz beside it goes out as that, to clients that accept gzip.
+    gzip_static on;
+    gzip_vary on;
     location = / { try_files /index.html =404; }
   }
 }
