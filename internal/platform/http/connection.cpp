@@ -30,11 +30,14 @@ Connection::Connection(ConnectionShared& shared, LoopConnections& loop, tcp::soc
 Connection::~Connection() {
   loop_.Remove(*this);
   if (counted_) --shared_.count;
+  if (refusing_) --shared_.refusing;
 }
 
 void Connection::Start() { Advance(); }
 
 void Connection::Refuse() {
+  refusing_ = true;
+  ++shared_.refusing;
   Answer answer;
   answer.close = true;
   answer.response.SetStatus(503);
@@ -50,12 +53,19 @@ void Connection::ExpireSoon() {
   });
 }
 
+void Connection::EvictSoon() {
+  asio::post(socket_.get_executor(), [self = shared_from_this()] {
+    if (self->state_ == State::kReading && self->phase_ == Phase::kBetween) self->Drop();
+  });
+}
+
 void Connection::SetDeadline(Clock::time_point at) {
   deadline_.store(std::max<std::int64_t>(Ticks(at), 1), std::memory_order_relaxed);
 }
 
 void Connection::ReadMore() {
   SetReadDeadline();
+  if (phase_ == Phase::kBetween) loop_.MarkIdle(*this);
   std::span<char> space = reader_.Space();
   socket_.async_read_some(
       asio::buffer(space.data(), space.size()),
@@ -83,6 +93,7 @@ void Connection::SetReadDeadline() {
 }
 
 void Connection::OnRead(const error_code& ec, std::size_t n) {
+  if (phase_ == Phase::kBetween) loop_.MarkBusy(*this);
   if (ec == asio::error::operation_aborted) return Drop();
   reader_.Commit(n);
   if (ec == asio::error::eof) {
@@ -197,6 +208,8 @@ void Connection::AfterWrite() {
   chunk_.clear();
   head_.clear();
   bodyOffset_ = 0;
+  // Refusals beyond what the descriptors kept in reserve allow close at once.
+  if (close && refusing_ && shared_.refusing > shared_.refusingMost) return Drop();
   if (close) return Linger();
   Advance();
 }
@@ -243,6 +256,40 @@ void LoopConnections::Add(Connection& c) {
 void LoopConnections::Remove(Connection& c) {
   std::lock_guard lock(mutex_);
   all_.erase(all_.iterator_to(c));
+  if (c.IdleConnectionsHook::is_linked()) idle_.erase(idle_.iterator_to(c));
+}
+
+void LoopConnections::MarkIdle(Connection& c) {
+  std::lock_guard lock(mutex_);
+  if (c.IdleConnectionsHook::is_linked()) return;
+  c.idleSince = Clock::now();
+  idle_.push_back(c);
+}
+
+void LoopConnections::MarkBusy(Connection& c) {
+  std::lock_guard lock(mutex_);
+  if (c.IdleConnectionsHook::is_linked()) idle_.erase(idle_.iterator_to(c));
+}
+
+std::optional<Clock::time_point> LoopConnections::LongestIdleSince() {
+  std::lock_guard lock(mutex_);
+  if (idle_.empty()) return std::nullopt;
+  return idle_.front().idleSince;
+}
+
+bool LoopConnections::EvictLongestIdle() {
+  std::shared_ptr<Connection> evicted;
+  {
+    std::lock_guard lock(mutex_);
+    while (!idle_.empty() && !evicted) {
+      Connection& c = idle_.front();
+      idle_.pop_front();
+      evicted = c.weak_from_this().lock();
+    }
+  }
+  if (!evicted) return false;
+  evicted->EvictSoon();
+  return true;
 }
 
 void LoopConnections::Sweep(Clock::time_point now) {

@@ -33,22 +33,29 @@ struct ConnectionShared {
 
   const App& app;
   const TimeLimits limits;
-  std::atomic<std::size_t> count{0};  // connections counted against the limit
+  std::atomic<std::size_t> count{0};     // connections counted against the limit
+  std::atomic<std::size_t> refusing{0};  // answered 503 and not yet closed
+  std::size_t refusingMost = 0;          // past this many, a refusal closes without lingering
   std::optional<LoopThreads> threads;
   std::vector<std::unique_ptr<LoopConnections>> perLoop;  // one per event loop
 };
 
 namespace intrusive = boost::intrusive;
 struct AllConnectionsTag;
+struct IdleConnectionsTag;
 using AllConnectionsHook = intrusive::list_base_hook<intrusive::tag<AllConnectionsTag>,
                                                      intrusive::link_mode<intrusive::safe_link>>;
+using IdleConnectionsHook = intrusive::list_base_hook<intrusive::tag<IdleConnectionsTag>,
+                                                      intrusive::link_mode<intrusive::safe_link>>;
 
 // One client connection. Its completions run on a strand of its own, and at most one read or
 // write is in flight at a time, so the requests of a connection are answered in order; its
 // handlers run right in the completion that read the request.
 //
 // Whatever it waits for has a deadline (TimeLimits); its loop's sweep closes it past that.
-class Connection : public std::enable_shared_from_this<Connection>, public AllConnectionsHook {
+class Connection : public std::enable_shared_from_this<Connection>,
+                   public AllConnectionsHook,
+                   public IdleConnectionsHook {
  public:
   enum class State {
     kReading,    // reading a request (or waiting for its first byte)
@@ -68,10 +75,16 @@ class Connection : public std::enable_shared_from_this<Connection>, public AllCo
   // Answers 503 at once (too many connections) and closes.
   void Refuse();
 
+  // Since when it has waited for the first byte of a request; set by its loop's list.
+  Clock::time_point idleSince;
+
   // The end of what it waits for now; 0 when it waits for nothing (a handler runs).
   std::int64_t Deadline() const { return deadline_.load(std::memory_order_relaxed); }
   // From any thread: closes the connection, on its strand, if its deadline has passed by then.
   void ExpireSoon();
+  // From any thread: closes the connection, on its strand, if it still waits for the first
+  // byte of a request by then.
+  void EvictSoon();
 
  private:
   enum class Phase { kBetween, kHead, kBody };  // where reading is within a request
@@ -103,6 +116,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public AllCo
   LoopConnections& loop_;
   boost::asio::ip::tcp::socket socket_;
   bool counted_;
+  bool refusing_ = false;
   State state_ = State::kReading;
   Phase phase_ = Phase::kBetween;
   Clock::time_point phaseStart_;
@@ -116,7 +130,8 @@ class Connection : public std::enable_shared_from_this<Connection>, public AllCo
   std::size_t drained_ = 0;
 };
 
-// The connections of one event loop, so that a sweep can close those past their deadline.
+// The connections of one event loop: all of them, so that a sweep can close those past their
+// deadline, and the idle ones (waiting for the first byte of a request) longest-idle first.
 class LoopConnections {
  public:
   void Add(Connection& c);
@@ -124,9 +139,18 @@ class LoopConnections {
   // Asks every connection whose deadline is at or before `now` to close.
   void Sweep(Clock::time_point now);
 
+  void MarkIdle(Connection& c);
+  void MarkBusy(Connection& c);
+  // Since when the longest-idle connection has been idle; nullopt when none is.
+  std::optional<Clock::time_point> LongestIdleSince();
+  // Takes the longest-idle connection off the idle list and asks it to close; false when
+  // none is idle.
+  bool EvictLongestIdle();
+
  private:
   std::mutex mutex_;
   intrusive::list<Connection, intrusive::base_hook<AllConnectionsHook>> all_;
+  intrusive::list<Connection, intrusive::base_hook<IdleConnectionsHook>> idle_;
 };
 
 }  // namespace platform::http

@@ -1,7 +1,5 @@
 #include "internal/platform/http/server.hpp"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <boost/asio.hpp>
 #include <charconv>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "internal/platform/http/connection.hpp"
+#include "internal/platform/http/descriptors.hpp"
 
 namespace platform::http {
 
@@ -40,6 +39,7 @@ struct Server::Impl {
   void Accept();
   void RetryAcceptSoon();
   void Admit(tcp::socket socket, LoopConnections& loop);
+  bool EvictLongestIdle();
   void SweepEvery(std::size_t loop, Clock::duration period);
 
   // Declared before the loops: connections still queued in them count themselves out when
@@ -53,6 +53,7 @@ struct Server::Impl {
   std::size_t nextLoop = 0;                // new connections go round the loops
   std::optional<asio::steady_timer> acceptRetry;
   int port = 0;
+  std::size_t connectionLimit = 0;
 
   std::mutex stateMutex;
   std::condition_variable stoppedChanged;
@@ -91,12 +92,27 @@ void Server::Impl::RetryAcceptSoon() {
 void Server::Impl::Admit(tcp::socket socket, LoopConnections& loop) {
   error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);
-  if (shared.count.fetch_add(1) >= options.maxConnections) {
+  // At the limit the longest-idle connection makes room; when none is idle, the newcomer is
+  // told so (the reserve keeps descriptors for that).
+  if (shared.count.fetch_add(1) >= connectionLimit && !EvictLongestIdle()) {
     --shared.count;
     std::make_shared<Connection>(shared, loop, std::move(socket), false)->Refuse();
   } else {
     std::make_shared<Connection>(shared, loop, std::move(socket), true)->Start();
   }
+}
+
+bool Server::Impl::EvictLongestIdle() {
+  LoopConnections* longest = nullptr;
+  std::optional<Clock::time_point> since;
+  for (auto& loop : shared.perLoop) {
+    auto idle = loop->LongestIdleSince();
+    if (idle && (!since || *idle < *since)) {
+      since = idle;
+      longest = loop.get();
+    }
+  }
+  return longest && longest->EvictLongestIdle();
 }
 
 namespace {
@@ -132,18 +148,6 @@ Clock::duration SweepPeriod(const TimeLimits& limits) {
                                      std::chrono::seconds(1));
 }
 
-// Every connection holds a descriptor, and so do the open-file store and the database's
-// sockets: lift the soft limit towards the hard one so that the connection limit, not the
-// process's default descriptor limit, is what refuses connections.
-void RaiseOpenFileLimit(std::size_t connections) {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
-  const rlim_t wanted = std::min<rlim_t>(limit.rlim_max, connections + 4096);
-  if (limit.rlim_cur >= wanted) return;
-  limit.rlim_cur = wanted;
-  setrlimit(RLIMIT_NOFILE, &limit);
-}
-
 }  // namespace
 
 Server::Server(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -154,9 +158,11 @@ Result<std::unique_ptr<Server>> Server::Start(const App& app, std::string_view a
                                               ServerOptions options) {
   auto endpoint = ParseAddress(address);
   if (!endpoint) return Fail(endpoint.error());
-  RaiseOpenFileLimit(options.maxConnections);
   unsigned loops = options.ioThreads ? options.ioThreads : std::thread::hardware_concurrency();
   auto impl = std::make_unique<Impl>(app, options, std::max(loops, 1u));
+  DescriptorBudget budget = LiftDescriptorLimit(options.maxConnections);
+  impl->connectionLimit = budget.connections;
+  impl->shared.refusingMost = budget.reserve / 2;
   error_code ec;
   auto failed = [&] {
     return Fail(Error("listen tcp " + std::string(address) + ": " + ec.message()));

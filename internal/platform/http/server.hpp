@@ -12,7 +12,9 @@ namespace platform::http {
 class App;
 
 struct ServerOptions {
-  // Connections served at a time; one more is answered 503 and closed.
+  // Connections served at a time, at most; fewer when the descriptors the process may open
+  // (less a reserve) are fewer. At the limit, the connection that has waited longest for a
+  // request closes to make room; when every connection is busy, a new one is answered 503.
   std::size_t maxConnections = 262'144;
   // Event loops, each with a thread doing socket work; 0 means one per core.
   unsigned ioThreads = 0;

@@ -299,21 +299,38 @@ TEST(Server, ExpectContinueGetsTheGoAhead) {
   EXPECT_EQ(r->body, "4");
 }
 
+// With every connection busy there is no idle one to make room, so a newcomer is told.
 TEST(Server, ConnectionsBeyondTheLimitGet503AndAreClosed) {
-  Recorded rec;
+  std::latch release(1);
+  std::atomic<int> waiting{0};
+  auto app = std::make_unique<App>(Config{});
+  app->Endpoint(kGet, "/", [&](Context& c) {
+    c.Res().SetBody("hello");
+    return Error();
+  });
+  app->Endpoint(kGet, "/slow", [&](Context& c) {
+    ++waiting;
+    release.wait();
+    c.Res().SetBody("slow");
+    return Error();
+  });
   ServerOptions options;
   options.maxConnections = 2;
-  Served s(TestApp(&rec), options);
+  Served s(std::move(app), options);
   auto a = s.Connect();
   auto b = s.Connect();
-  ASSERT_TRUE(a->Request("GET", "/"));
-  ASSERT_TRUE(b->Request("GET", "/"));
+  ASSERT_TRUE(a->Send("GET", "/slow"));
+  ASSERT_TRUE(b->Send("GET", "/slow"));
+  for (int i = 0; i < 500 && waiting < 2; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(waiting, 2);
   auto extra = s.Connect();
   auto refused = extra->Read();
   ASSERT_TRUE(refused) << extra->LastError();
   EXPECT_EQ(refused->status, 503);
   EXPECT_EQ(refused->body.find('\n'), refused->body.size() - 1);
   EXPECT_TRUE(extra->PeerClosed());
+  release.count_down();
+  ASSERT_TRUE(a->Read());
   a.reset();
   // Once a slot is free again a new connection is served; the server notices the close
   // asynchronously, so a few attempts are allowed.
