@@ -114,13 +114,17 @@ Encoding ChooseEncoding(const Headers& request, std::span<const Encoding> offere
   return bestWeight > 0 && bestWeight >= weights.OfIdentity() ? best : Encoding::kIdentity;
 }
 
-void VaryOnAcceptEncoding(Response& res) {
-  std::string vary = CombinedField(res.HeaderList(), "Vary");
+bool VariesOnAcceptEncoding(const Response& res) {
   bool named = false;
-  ForEachElement(vary, [&](std::string_view element) {
+  ForEachElement(CombinedField(res.HeaderList(), "Vary"), [&](std::string_view element) {
     if (element == "*" || EqualsIgnoreCase(element, "Accept-Encoding")) named = true;
   });
-  if (named) return;
+  return named;
+}
+
+void VaryOnAcceptEncoding(Response& res) {
+  if (VariesOnAcceptEncoding(res)) return;
+  std::string vary = CombinedField(res.HeaderList(), "Vary");
   res.SetHeader("Vary", vary.empty() ? "Accept-Encoding" : vary + ", Accept-Encoding");
 }
 

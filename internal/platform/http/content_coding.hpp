@@ -24,6 +24,9 @@ bool IsCompressibleType(std::string_view contentType);
 compress::Encoding ChooseEncoding(const Headers& request,
                                   std::span<const compress::Encoding> offered);
 
+// Whether the response's Vary names Accept-Encoding (or is "*").
+bool VariesOnAcceptEncoding(const Response& res);
+
 // Adds "Accept-Encoding" to the response's Vary, keeping what it already names.
 void VaryOnAcceptEncoding(Response& res);
 

@@ -20,21 +20,20 @@ bool ReadWhole(const OpenFile& file, std::string& out) {
 std::shared_ptr<const Representation> FileRepresentations::Find(const std::string& path,
                                                                 const OpenFile& file,
                                                                 const std::string& etag) {
-  {
-    std::lock_guard lock(mutex_);
-    if (auto it = entries_.find(path); it != entries_.end()) {
-      const Entry& e = it->second;
-      if (e.inode == file.Inode() && e.modifiedAtNanos == file.ModifiedAtNanos() &&
-          e.size == file.Size()) {
-        return e.representation;
-      }
+  // Read under the lock (a file of at most kMaxCompressedFileSize, once per change), so that
+  // requests meeting a new state of the file share one representation and compress it once.
+  std::lock_guard lock(mutex_);
+  if (auto it = entries_.find(path); it != entries_.end()) {
+    const Entry& e = it->second;
+    if (e.inode == file.Inode() && e.modifiedAtNanos == file.ModifiedAtNanos() &&
+        e.size == file.Size()) {
+      return e.representation;
     }
   }
   std::string bytes;
   if (!ReadWhole(file, bytes)) return nullptr;
   auto representation = std::make_shared<const Representation>(std::move(bytes), file.MediaType(),
                                                                etag, compress::Effort::kSmallest);
-  std::lock_guard lock(mutex_);
   entries_.insert_or_assign(
       path, Entry{file.Inode(), file.ModifiedAtNanos(), file.Size(), representation});
   return representation;
