@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace blog {
@@ -27,6 +28,12 @@ class IEnv {
   virtual const std::string& GetCompression() const = 0;
   // STATIC_CACHE=on: static files carry Cache-Control and entity tags.
   virtual bool IsStaticCacheEnabled() const = 0;
+  // The public base address, "scheme://host[:port]" without a trailing slash; "" when unset.
+  virtual const std::string& GetSiteURL() const = 0;
+  // The author named in the feeds and the article pages' structured data; "" when unset.
+  virtual const std::string& GetSiteAuthor() const = 0;
+  // Previews per page of the main and tag pages; 0 puts them all on one page.
+  virtual std::size_t GetPageSize() const = 0;
 };
 
 }  // namespace blog

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <iostream>
 
+#include "internal/helpers/datetime/datetime.hpp"
 #include "internal/platform/template/datetime.hpp"
 
 namespace blog::server {
@@ -35,6 +36,14 @@ Result<Value> GridSep(Args args) {
   return Value(next % 3 == 0 && args[1]->AsInt() != next);
 }
 
+// "5 марта 2021" as "2021-03-05", for <time datetime>; empty for any other text.
+Result<Value> IsoDate(Args args) {
+  if (args.size() != 1 || args[0]->kind() != Value::Kind::String) {
+    return Fail(Error("isodate takes one text"));
+  }
+  return Value(blog::datetime::DateStrToForm(args[0]->AsString()));
+}
+
 }  // namespace
 
 std::shared_ptr<const platform::tmpl::Engine> initEngine(const IEnv& env) {
@@ -42,6 +51,7 @@ std::shared_ptr<const platform::tmpl::Engine> initEngine(const IEnv& env) {
   engine->AddFunc("now", Now);
   engine->AddMarkupFunc("noescape");
   engine->AddFunc("gridsep", GridSep);
+  engine->AddFunc("isodate", IsoDate);
   engine->AddFunc("version", [&env](Args args) -> Result<Value> {
     if (!args.empty()) return Fail(Error("version takes no arguments"));
     return Value(env.GetStaticVersion());

@@ -5,6 +5,7 @@
 #include "internal/helpers/site/site.hpp"
 #include "internal/platform/log/log.hpp"
 #include "internal/platform/value/value.hpp"
+#include "internal/services/handler/head.hpp"
 
 namespace blog::server {
 
@@ -40,6 +41,7 @@ platform::http::ErrorHandler initErrorHandler(std::shared_ptr<const IServiceProv
       if (!err.Text().empty()) MailFailure(*sp, code, err.Text());
     }
     data["headTitle"] = site::kTitle;
+    data[std::string(handler::kHeadKey)] = handler::ErrorPageHead(data["pageTitle"].AsString());
     c.Res().SetStatus(code);
     return c.Render("error", platform::Value(std::move(data)), "_layout");
   };

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "internal/dto/values.hpp"
+#include "internal/helpers/datetime/datetime.hpp"
 #include "internal/models/form_values.hpp"
 #include "internal/platform/template/datetime.hpp"
 #include "internal/platform/template/engine.hpp"
@@ -38,8 +39,8 @@ std::tm LocalNow() {
   return tm;
 }
 
-// The shipped templates loaded the way the server loads them, with the five functions the
-// server registers.
+// The shipped templates loaded the way the server loads them, with the functions the server
+// registers.
 class Renderer {
  public:
   Renderer(std::string_view version, bool ga)
@@ -55,6 +56,9 @@ class Renderer {
       const std::int64_t i = args[0]->AsInt();
       const std::int64_t l = args[1]->AsInt();
       return Value((i + 1) % 3 == 0 && l != i + 1);
+    });
+    engine_.AddFunc("isodate", [](platform::tmpl::Args args) -> platform::Result<Value> {
+      return Value(blog::datetime::DateStrToForm(args.empty() ? "" : args[0]->AsString()));
     });
     engine_.AddFunc("version",
                     [v = std::string(version)](platform::tmpl::Args) -> platform::Result<Value> {
@@ -305,14 +309,16 @@ TEST_F(SitePages, ArticleBodyIsMarkupAndSidebarLinks) {
   EXPECT_NE(html.find("<aside"), std::string::npos);
 }
 
-TEST_F(SitePages, ErrorPagesShowTitleAndTextWithoutMeta) {
+TEST_F(SitePages, ErrorPagesShowTitleAndTextWithTheirOwnDescription) {
   for (int code : {404, 500}) {
     const std::string html = Public("error", ErrorPage(code));
     const Value data = ErrorPage(code);
     EXPECT_NE(html.find(data.Find("pageTitle")->AsString() + "</h1>"), std::string::npos);
     EXPECT_NE(html.find(data.Find("text")->AsString()), std::string::npos);
     EXPECT_NE(html.find(">" + std::to_string(code) + "<"), std::string::npos);
-    EXPECT_EQ(html.find("name=\"description\""), std::string::npos);
+    // The description is written in the layout for the error pages, which have none of their own.
+    EXPECT_NE(html.find("<meta name=\"description\" content=\"" + data.Find("text")->AsString()),
+              std::string::npos);
     EXPECT_EQ(html.find("name=\"keywords\""), std::string::npos);
   }
 }

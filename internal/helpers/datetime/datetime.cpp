@@ -1,5 +1,6 @@
 #include "internal/helpers/datetime/datetime.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -139,6 +140,40 @@ std::string FormatDateForm(TimePoint t) {
   out += '-';
   AppendPadded(out, static_cast<int>(static_cast<unsigned>(date.day())), 2);
   return out;
+}
+
+std::string FormatRfc3339(TimePoint t) {
+  const hh_mm_ss<seconds> time(t.seconds - floor<days>(t.seconds));
+  std::string out = FormatDateForm(t);
+  out += 'T';
+  AppendPadded(out, static_cast<int>(time.hours().count()), 2);
+  out += ':';
+  AppendPadded(out, static_cast<int>(time.minutes().count()), 2);
+  out += ':';
+  AppendPadded(out, static_cast<int>(time.seconds().count()), 2);
+  out += 'Z';
+  return out;
+}
+
+std::string DateStrToForm(std::string_view words) {
+  const std::size_t first = words.find(' ');
+  const std::size_t last = words.rfind(' ');
+  if (first == std::string_view::npos || first == last) return {};
+  const std::string_view day = words.substr(0, first);
+  const std::string_view name = words.substr(first + 1, last - first - 1);
+  const std::string_view year = words.substr(last + 1);
+  auto digits = [](std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (day.empty() || day.size() > 2 || year.size() != 4 || !digits(day) || !digits(year)) {
+    return {};
+  }
+  for (int m = 1; m <= 12; ++m) {
+    const std::string month = (m < 10 ? "0" : "") + std::to_string(m);
+    if (getMonthStr(month) != name) continue;
+    return std::string(year) + "-" + month + "-" + (day.size() == 1 ? "0" : "") + std::string(day);
+  }
+  return {};
 }
 
 std::string_view getMonthStr(std::string_view month) {

@@ -34,6 +34,13 @@ std::string FormatDateStr(TimePoint t);
 // The date of a form field: "2021-03-05".
 std::string FormatDateForm(TimePoint t);
 
+// The moment as RFC 3339 in UTC, to the second: "2021-03-05T10:00:00Z".
+std::string FormatRfc3339(TimePoint t);
+
+// The date in words read back ("5 марта 2021" gives "2021-03-05"), for machine-readable
+// dates beside the words; empty for any other text.
+std::string DateStrToForm(std::string_view words);
+
 // The genitive month name for a two-digit month text ("03" gives "марта"); empty for any other
 // text.
 std::string_view getMonthStr(std::string_view month);

@@ -8,6 +8,7 @@
 #include "internal/platform/compress/encoding.hpp"
 #include "internal/platform/flag/flag.hpp"
 #include "internal/platform/text/unicode_space.hpp"
+#include "internal/services/env/added_keys.hpp"
 #include "internal/services/env/line_reader.hpp"
 
 namespace blog::env {
@@ -36,6 +37,12 @@ class env final : public IEnv {
         return;
       }
     }
+    for (const auto& [name, field] : kAddedFields) {
+      if (key == name) {
+        this->*field = value;
+        return;
+      }
+    }
   }
 
   const std::string& GetAdminEmail() const override { return adminEmail; }
@@ -58,15 +65,26 @@ class env final : public IEnv {
 
   // The keys added after the first fifteen are checked, so that a typing error is not silently
   // taken for the default; the error names the key.
-  platform::Error Check() const {
+  // SITE_URL is kept without its optional trailing "/", PAGE_SIZE as a number.
+  platform::Error Check() {
     if (auto offer = platform::compress::ParseOffer(compression); !offer) {
       return platform::Error("COMPRESSION: " + offer.error().Text());
     }
     if (!staticCache.empty() && staticCache != "on" && staticCache != "off") {
       return platform::Error("STATIC_CACHE: \"" + staticCache + "\" is neither on nor off");
     }
+    auto url = ParseSiteURL(siteURL);
+    if (!url) return url.error();
+    siteURL = std::move(*url);
+    auto size = ParsePageSize(pageSizeText);
+    if (!size) return size.error();
+    pageSize = *size;
     return {};
   }
+
+  const std::string& GetSiteURL() const override { return siteURL; }
+  const std::string& GetSiteAuthor() const override { return siteAuthor; }
+  std::size_t GetPageSize() const override { return pageSize; }
 
  private:
   std::string appPort;
@@ -87,6 +105,11 @@ class env final : public IEnv {
   std::string compression;
   std::string staticCache;
 
+  std::string siteURL;
+  std::string siteAuthor;
+  std::string pageSizeText;
+  std::size_t pageSize = 0;
+
   static constexpr std::array<std::pair<std::string_view, std::string env::*>, 14> kTextFields = {{
       {"APP_PORT", &env::appPort},
       {"DB_HOST", &env::dbHost},
@@ -102,6 +125,11 @@ class env final : public IEnv {
       {"ADMIN_EMAIL", &env::adminEmail},
       {"ADMIN_USER", &env::adminUser},
       {"ADMIN_PASSWORD", &env::adminPassword},
+  }};
+  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 3> kAddedFields = {{
+      {"SITE_URL", &env::siteURL},
+      {"SITE_AUTHOR", &env::siteAuthor},
+      {"PAGE_SIZE", &env::pageSizeText},
   }};
 };
 

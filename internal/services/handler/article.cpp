@@ -6,6 +6,7 @@
 #include "internal/mapper/tag.hpp"
 #include "internal/platform/highlight/code_blocks.hpp"
 #include "internal/services/handler/cached_page.hpp"
+#include "internal/services/handler/head.hpp"
 #include "internal/services/handler/public_pages.hpp"
 
 namespace blog::handler {
@@ -31,6 +32,9 @@ platform::http::Handler ArticleHandler(std::shared_ptr<const IServiceProvider> s
           // Highlighted here, on a miss only: the stored text keeps its plain code blocks.
           article->Text = platform::highlight::CodeBlocks(article->Text);
 
+          auto own = sp->GetTagRepository().GetByArticleID(ctx, stored->ID);
+          if (!own) return platform::Fail(own.error());
+
           auto used = sp->GetTagRepository().GetAllUsed(ctx);
           if (!used) return platform::Fail(used.error());
 
@@ -48,6 +52,8 @@ platform::http::Handler ArticleHandler(std::shared_ptr<const IServiceProvider> s
               {"article", dto::ToValue(*article)},
               {"sidebarArticles", dto::ToValue(*sidebar)},
               {"sidebarTags", dto::ToValue(mapper::ConvertTagModelsToDTO(*used))},
+              {"articleTags", dto::ToValue(mapper::ConvertTagModelsToDTO(*own))},
+              {std::string(kHeadKey), ArticlePageHead(sp->GetEnvService(), *stored, *own)},
           };
         });
   };

@@ -3,6 +3,7 @@
 #include "internal/helpers/site/site.hpp"
 #include "internal/mapper/article.hpp"
 #include "internal/services/handler/cached_page.hpp"
+#include "internal/services/handler/head.hpp"
 #include "internal/services/handler/public_pages.hpp"
 
 namespace blog::handler {
@@ -29,6 +30,7 @@ platform::http::Handler TagHandler(std::shared_ptr<const IServiceProvider> sp) {
               {"articles", dto::ToValue(*articles)},
               // The name apart from the markup of "pageTitle", for the template to print safely.
               {"tag", dto::ToValue(mapper::ConvertTagModelsToDTO({*tag}).front())},
+              {std::string(kHeadKey), TagPageHead(sp->GetEnvService(), *tag, 1)},
           };
         });
   };

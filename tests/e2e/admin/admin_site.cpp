@@ -88,14 +88,14 @@ std::optional<std::string> InputValue(const std::string& html, std::string_view 
 
 void ExpectNotFoundPage(const HttpReply& reply) {
   EXPECT_EQ(reply.status, 404);
-  EXPECT_NE(reply.body.find("<title>Записки программиста</title>"), std::string::npos);
+  EXPECT_NE(reply.body.find(" — Записки программиста</title>"), std::string::npos);
   EXPECT_NE(reply.body.find("Страница не найдена"), std::string::npos) << reply.body;
   EXPECT_NE(reply.body.find("Запрашиваемая вами страница не найдена"), std::string::npos);
 }
 
 void ExpectInternalErrorPage(const HttpReply& reply, int status) {
   EXPECT_EQ(reply.status, status);
-  EXPECT_NE(reply.body.find("<title>Записки программиста</title>"), std::string::npos);
+  EXPECT_NE(reply.body.find(" — Записки программиста</title>"), std::string::npos);
   EXPECT_NE(reply.body.find("Внутренняя ошибка сервера, идем исправлять..."), std::string::npos)
       << reply.body;
 }

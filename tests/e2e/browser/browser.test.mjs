@@ -253,7 +253,9 @@ describe('the blog in Chromium', { skip: skip || false }, () => {
     assert.ok(await page.$eval('.post__cover', (img) => img.complete && img.naturalWidth > 0), 'cover image');
     assert.deepEqual(await page.locator('.sidebar .tag').allTextContents(), tags.map((t) => t.name));
 
-    await page.getByRole('link', { name: tags[0].name }).click();
+    const ownTags = page.getByRole('list', { name: 'Теги статьи' });
+    assert.deepEqual(await ownTags.getByRole('link').allTextContents(), tags.map((t) => t.name));
+    await ownTags.getByRole('link', { name: tags[0].name }).click();
     await page.waitForURL(`**/tag/${tags[0].url}`);
     assert.match(await text(page, 'h1'), new RegExp(`${tags[0].name}$`));
     assert.equal(await text(page, '.card .card__title'), article.title);

@@ -24,7 +24,7 @@ constexpr std::string_view kInternalText = "Внутренняя ошибка с
 void ExpectInternalErrorPage(const HttpReply& r, int status) {
   EXPECT_EQ(r.status, status) << r.body;
   EXPECT_EQ(r.Header("Content-Type"), "text/html; charset=utf-8");
-  EXPECT_TRUE(Contains(r.body, "<title>" + std::string(e2e::kSiteTitle) + "</title>")) << r.body;
+  EXPECT_TRUE(Contains(r.body, std::string(e2e::kSiteTitle) + "</title>")) << r.body;
   EXPECT_TRUE(Contains(r.body, kInternalTitle)) << r.body;
   EXPECT_TRUE(Contains(r.body, kInternalText)) << r.body;
   // The page shows 500 whatever the real code.
@@ -75,7 +75,7 @@ TEST_F(ErrorPages, NotFoundSendsNoMailWhileMethodNotAllowedMailsItsRealCode) {
 
   HttpReply r = Get(port_, "/no-such-page");
   EXPECT_EQ(r.status, 404);
-  EXPECT_TRUE(Contains(r.body, "<title>" + std::string(e2e::kSiteTitle) + "</title>")) << r.body;
+  EXPECT_TRUE(Contains(r.body, std::string(e2e::kSiteTitle) + "</title>")) << r.body;
   EXPECT_TRUE(Contains(r.body, "Страница не найдена")) << r.body;
   EXPECT_TRUE(Contains(r.body, "Запрашиваемая вами страница не найдена")) << r.body;
   EXPECT_TRUE(Contains(r.body, ">404<")) << r.body;

@@ -44,7 +44,7 @@ std::string Meta(std::string_view name, std::string_view content) {
 void ExpectPage(const HttpReply& r, std::string_view pageTitle = {}) {
   EXPECT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(r.Header("Content-Type"), "text/html; charset=utf-8");
-  EXPECT_TRUE(Contains(r.body, "<title>" + std::string(e2e::kSiteTitle) + "</title>")) << r.body;
+  EXPECT_TRUE(Contains(r.body, std::string(e2e::kSiteTitle) + "</title>")) << r.body;
   if (!pageTitle.empty()) {
     EXPECT_TRUE(Contains(r.body, pageTitle)) << r.body;
   }
@@ -53,7 +53,7 @@ void ExpectPage(const HttpReply& r, std::string_view pageTitle = {}) {
 void ExpectNotFoundPage(const HttpReply& r) {
   EXPECT_EQ(r.status, 404) << r.body;
   EXPECT_TRUE(Contains(r.body, kNotFoundTitle)) << r.body;
-  EXPECT_TRUE(Contains(r.body, "<title>" + std::string(e2e::kSiteTitle) + "</title>")) << r.body;
+  EXPECT_TRUE(Contains(r.body, std::string(e2e::kSiteTitle) + "</title>")) << r.body;
 }
 
 class PublicPages : public ::testing::Test {
@@ -301,7 +301,7 @@ TEST_F(PublicPages, NullTitleInAListedRowGivesTheInternalErrorPageAndAMail) {
   HttpReply r = Get(port_, "/");
   EXPECT_EQ(r.status, 500);
   EXPECT_TRUE(Contains(r.body, kInternalTitle)) << r.body;
-  EXPECT_TRUE(Contains(r.body, "<title>" + std::string(e2e::kSiteTitle) + "</title>")) << r.body;
+  EXPECT_TRUE(Contains(r.body, std::string(e2e::kSiteTitle) + "</title>")) << r.body;
   EXPECT_FALSE(Contains(r.body, "Целая")) << "no partial list";
 
   auto mails = peer.WaitForMails(1);
@@ -331,7 +331,9 @@ TEST_F(PublicPages, FractionOfASecondInTheStoredTimeShowsNowhere) {
     HttpReply r = Get(port_, target);
     ExpectPage(r, "Дробная");
     EXPECT_TRUE(Contains(r.body, "5 марта 2021")) << target << r.body;
-    EXPECT_FALSE(Contains(r.body, "10:00")) << target;
+    // The head gives the time to machines (to the second); the fraction shows nowhere.
+    EXPECT_FALSE(Contains(r.body, "00.5")) << target;
+    EXPECT_FALSE(Contains(r.body, "00,5")) << target;
   }
 }
 

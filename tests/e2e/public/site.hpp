@@ -102,6 +102,7 @@ struct ArticleRow {
   std::optional<std::string> preview = std::nullopt;
   std::optional<std::string> metaKeywords = std::nullopt;
   std::optional<std::string> metaDescription = std::nullopt;
+  std::optional<std::string> image = std::nullopt;
 };
 
 // A SQL literal for the tests' own fixed texts.
@@ -122,10 +123,11 @@ inline std::string QuoteOrNull(const std::optional<std::string>& s) {
 inline std::int64_t InsertArticle(test_support::TestDatabase& db, const ArticleRow& a) {
   const std::string sql =
       "INSERT INTO article (url, title, publish_time, is_active, text, preview_text, "
-      "meta_keywords, meta_desc) VALUES (" +
+      "meta_keywords, meta_desc, image) VALUES (" +
       Quote(a.url) + ", " + Quote(a.title) + ", " + Quote(a.publish) + ", " +
       (a.active ? "1" : "0") + ", " + Quote(a.text) + ", " + QuoteOrNull(a.preview) + ", " +
-      QuoteOrNull(a.metaKeywords) + ", " + QuoteOrNull(a.metaDescription) + ")";
+      QuoteOrNull(a.metaKeywords) + ", " + QuoteOrNull(a.metaDescription) + ", " +
+      QuoteOrNull(a.image) + ")";
   EXPECT_EQ(db.Exec(sql), "");
   auto rows = db.Query("SELECT id FROM article WHERE url = " + Quote(a.url));
   if (rows.empty() || !rows[0][0]) return 0;

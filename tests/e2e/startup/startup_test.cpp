@@ -198,6 +198,10 @@ TEST(StartupTest, ConfigFailureIsOneFatalLineAndExitStatusOne) {
             "COMPRESSION: unknown encoding \"zstd\" (known: br, gzip)"},
            {with({"COMPRESSION=gzip,gzip"}), "COMPRESSION: encoding \"gzip\" is named twice"},
            {with({"STATIC_CACHE=yes"}), "STATIC_CACHE: \"yes\" is neither on nor off"},
+           {with({"SITE_URL=https://blog.example.ru/blog"}),
+            "SITE_URL: want http:// or https://, a host and an optional port, with no path, query "
+            "or fragment; got \"https://blog.example.ru/blog\""},
+           {with({"PAGE_SIZE=-5"}), "PAGE_SIZE: want a whole number from 0 to 1000; got \"-5\""},
        }) {
     Outcome run = RunToEnd(c.options);
     EXPECT_EQ(run.status, 1) << c.error;

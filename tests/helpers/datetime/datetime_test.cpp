@@ -108,6 +108,22 @@ TEST(DateTimeMonth, GenitiveNamesForTwoDigitMonthsOnly) {
   }
 }
 
+TEST(DateTimeMachine, Rfc3339AndWordsReadBack) {
+  auto t = ParseDateTime("2021-03-05 7:08:09.5");
+  ASSERT_TRUE(t) << t.error().Text();
+  EXPECT_EQ(FormatRfc3339(*t), "2021-03-05T07:08:09Z");
+  auto old = ParseDateTime("0999-12-31 23:59:59");
+  ASSERT_TRUE(old);
+  EXPECT_EQ(FormatRfc3339(*old), "0999-12-31T23:59:59Z");
+
+  EXPECT_EQ(DateStrToForm("5 марта 2021"), "2021-03-05");
+  EXPECT_EQ(DateStrToForm("31 декабря 1999"), "1999-12-31");
+  for (const char* bad : {"", "5 марта", "5 март 2021", "123 марта 2021", "5 марта 21",
+                          "x марта 2021", "5  марта 2021"}) {
+    EXPECT_EQ(DateStrToForm(bad), "") << bad;
+  }
+}
+
 }  // namespace
 }  // namespace blog::datetime
 

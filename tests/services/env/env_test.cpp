@@ -325,3 +325,60 @@ TEST(EnvDeathTest, HelpExitsZeroAndBadCommandLineExitsTwoBeforeAnyFileIsOpened) 
 }
 
 }  // namespace
+
+// The keys added after the first fifteen are checked once the file is read.
+TEST(EnvAddedKeysTest, GoodValuesReachTheirGetters) {
+  struct Case {
+    std::string content;
+    std::string siteURL;
+    std::size_t pageSize;
+  };
+  const std::vector<Case> cases = {
+      {"", "", 0},
+      {"SITE_URL=\nPAGE_SIZE=\n", "", 0},
+      {"SITE_URL=https://blog.example.ru\nPAGE_SIZE=10\n", "https://blog.example.ru", 10},
+      {"SITE_URL=http://localhost:8080/\nPAGE_SIZE=0\n", "http://localhost:8080", 0},
+      {"SITE_URL=http://127.0.0.1:1\nPAGE_SIZE=1000\n", "http://127.0.0.1:1", 1000},
+      {"SITE_URL=http://[::1]:8080\nPAGE_SIZE=007\n", "http://[::1]:8080", 7},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string path = dir.Write(".env", c.content + "SITE_AUTHOR=Автор Блога\n");
+    auto env = InitWith({"-config", path.c_str()});
+    ASSERT_TRUE(env) << c.content << env.error().Text();
+    EXPECT_EQ((*env)->GetSiteURL(), c.siteURL) << c.content;
+    EXPECT_EQ((*env)->GetPageSize(), c.pageSize) << c.content;
+    EXPECT_EQ((*env)->GetSiteAuthor(), "Автор Блога");
+  }
+}
+
+TEST(EnvAddedKeysTest, BadValuesAreAnErrorNamingTheKey) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"SITE_URL=blog.example.ru", "SITE_URL"},
+      {"SITE_URL=ftp://blog.example.ru", "SITE_URL"},
+      {"SITE_URL=https://blog.example.ru/blog", "SITE_URL"},
+      {"SITE_URL=https://blog.example.ru?x=1", "SITE_URL"},
+      {"SITE_URL=https://blog.example.ru#top", "SITE_URL"},
+      {"SITE_URL=https://", "SITE_URL"},
+      {"SITE_URL=https://blog.example.ru:0", "SITE_URL"},
+      {"SITE_URL=https://blog.example.ru:65536", "SITE_URL"},
+      {"SITE_URL=https://blog.example.ru:", "SITE_URL"},
+      {"SITE_URL=https://user@blog.example.ru", "SITE_URL"},
+      {"SITE_URL=https://blog..ru", "SITE_URL"},
+      {"SITE_URL= https://blog.example.ru", "SITE_URL"},
+      {"PAGE_SIZE=-1", "PAGE_SIZE"},
+      {"PAGE_SIZE=+5", "PAGE_SIZE"},
+      {"PAGE_SIZE=ten", "PAGE_SIZE"},
+      {"PAGE_SIZE=5 5", "PAGE_SIZE"},
+      {"PAGE_SIZE=1.5", "PAGE_SIZE"},
+      {"PAGE_SIZE=1001", "PAGE_SIZE"},
+      {"PAGE_SIZE=99999999999999999999999", "PAGE_SIZE"},
+  };
+  for (const auto& [line, key] : cases) {
+    TempDir dir;
+    std::string path = dir.Write(".env", line + "\n");
+    auto env = InitWith({"-config", path.c_str()});
+    ASSERT_FALSE(env) << line;
+    EXPECT_TRUE(env.error().Text().starts_with(key + ": ")) << env.error().Text();
+  }
+}

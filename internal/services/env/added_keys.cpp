@@ -1,0 +1,92 @@
+#include "internal/services/env/added_keys.hpp"
+
+#include <charconv>
+
+namespace blog::env {
+
+namespace {
+
+bool IsHostChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.';
+}
+
+bool IsHexOrColon(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' ||
+         c == '.';
+}
+
+// A host name or IPv4 address: labels of letters, digits and "-", none empty.
+bool IsHostName(std::string_view host) {
+  if (host.empty() || host.front() == '.' || host.back() == '.' ||
+      host.find("..") != std::string_view::npos) {
+    return false;
+  }
+  for (char c : host) {
+    if (!IsHostChar(c)) return false;
+  }
+  return true;
+}
+
+bool IsBracketedIPv6(std::string_view host) {
+  if (host.size() < 4 || host.front() != '[' || host.back() != ']') return false;
+  for (char c : host.substr(1, host.size() - 2)) {
+    if (!IsHexOrColon(c)) return false;
+  }
+  return true;
+}
+
+bool IsPort(std::string_view port) {
+  unsigned value = 0;
+  auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+  return !port.empty() && ec == std::errc() && end == port.data() + port.size() && value >= 1 &&
+         value <= 65535;
+}
+
+platform::Error BadSiteURL(std::string_view value) {
+  return platform::Error(
+      "SITE_URL: want http:// or https://, a host and an optional port, with no path, query or "
+      "fragment; got \"" +
+      std::string(value) + "\"");
+}
+
+}  // namespace
+
+platform::Result<std::string> ParseSiteURL(std::string_view value) {
+  if (value.empty()) return std::string();
+  std::string_view rest = value;
+  if (rest.starts_with("https://")) {
+    rest.remove_prefix(8);
+  } else if (rest.starts_with("http://")) {
+    rest.remove_prefix(7);
+  } else {
+    return platform::Fail(BadSiteURL(value));
+  }
+  if (rest.ends_with('/')) rest.remove_suffix(1);
+
+  std::string_view host = rest;
+  std::string_view port;
+  const std::size_t closing = rest.rfind(']');
+  const std::size_t colon = rest.rfind(':');
+  if (colon != std::string_view::npos && (closing == std::string_view::npos || colon > closing)) {
+    host = rest.substr(0, colon);
+    port = rest.substr(colon + 1);
+    if (!IsPort(port)) return platform::Fail(BadSiteURL(value));
+  }
+  if (!IsHostName(host) && !IsBracketedIPv6(host)) return platform::Fail(BadSiteURL(value));
+  return std::string(value.substr(0, value.size() - (value.ends_with('/') ? 1 : 0)));
+}
+
+platform::Result<std::size_t> ParsePageSize(std::string_view value) {
+  if (value.empty()) return 0;
+  std::size_t size = 0;
+  auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), size);
+  if (ec != std::errc() || end != value.data() + value.size() || size > kMaxPageSize) {
+    return platform::Fail(platform::Error("PAGE_SIZE: want a whole number from 0 to " +
+                                          std::to_string(kMaxPageSize) + "; got \"" +
+                                          std::string(value) + "\""));
+  }
+  return size;
+}
+
+}  // namespace blog::env

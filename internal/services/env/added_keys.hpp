@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "internal/platform/error/error.hpp"
+
+namespace blog::env {
+
+// SITE_URL: empty, or "http://" or "https://", a host name, IPv4 address or bracketed IPv6
+// address, and an optional port, with nothing after it but one optional "/". Gives the address
+// without that "/"; any other text is an error naming the key.
+platform::Result<std::string> ParseSiteURL(std::string_view value);
+
+// PAGE_SIZE: empty or decimal digits, at most kMaxPageSize; empty reads as 0. Anything else
+// (a sign, blanks, a fraction, a bigger number) is an error naming the key.
+inline constexpr std::size_t kMaxPageSize = 1000;
+platform::Result<std::size_t> ParsePageSize(std::string_view value);
+
+}  // namespace blog::env
