@@ -34,6 +34,12 @@ class IEnv {
   virtual const std::string& GetSiteAuthor() const = 0;
   // Previews per page of the main and tag pages; 0 puts them all on one page.
   virtual std::size_t GetPageSize() const = 0;
+  // "host:port" of the Prometheus listener; empty: none. Checked when the listener starts.
+  virtual const std::string& GetMetricsAddr() const = 0;
+  // The access log: a file, "-" for standard output; empty: none. Opened at start-up.
+  virtual const std::string& GetAccessLog() const = 0;
+  // The proxy whose X-Forwarded-For names the client in the access log; empty: none.
+  virtual const std::string& GetTrustedProxy() const = 0;
 };
 
 }  // namespace blog

@@ -4,6 +4,7 @@
 #include "internal/interfaces/env.hpp"
 #include "internal/interfaces/mailer.hpp"
 #include "internal/interfaces/repositories.hpp"
+#include "internal/interfaces/stats.hpp"
 #include "internal/interfaces/transactions.hpp"
 
 namespace blog {
@@ -21,6 +22,7 @@ class IServiceProvider {
   virtual ITagRepository& GetTagRepository() const = 0;
   // The repositories' transactions: the operations of one admin write sequence run in one.
   virtual ITransactions& GetTransactions() const = 0;
+  virtual const IStats& GetStatsService() const = 0;
 };
 
 }  // namespace blog

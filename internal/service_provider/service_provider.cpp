@@ -12,6 +12,28 @@ namespace blog::service_provider {
 
 namespace {
 
+class Stats final : public IStats {
+ public:
+  Stats(std::shared_ptr<platform::mysql::Pool> pool, std::shared_ptr<ICache> cache)
+      : pool_(std::move(pool)), cache_(std::move(cache)) {}
+
+  CacheStats Cache() const override {
+    const auto* source = dynamic_cast<const cache::StatisticsSource*>(cache_.get());
+    if (source == nullptr) return {};
+    const cache::Statistics s = source->Stats();
+    return {.hits = s.hits, .misses = s.misses, .entries = s.entries};
+  }
+
+  PoolStats Pool() const override {
+    const auto s = pool_->Statistics();
+    return {.open = s.open, .idle = s.idle, .succeeded = s.succeeded, .failed = s.failed};
+  }
+
+ private:
+  std::shared_ptr<platform::mysql::Pool> pool_;
+  std::shared_ptr<ICache> cache_;
+};
+
 class ServiceProvider final : public IServiceProvider {
  public:
   std::shared_ptr<const IEnv> env;
@@ -21,6 +43,7 @@ class ServiceProvider final : public IServiceProvider {
   std::shared_ptr<ITagRepository> tagRepository;
   std::shared_ptr<IArticleTagRepository> articleTagRepository;
   std::shared_ptr<ITransactions> transactions;
+  std::shared_ptr<const IStats> stats;
 
   IArticleRepository& GetArticleRepository() const override { return *articleRepository; }
   IArticleTagRepository& GetArticleTagRepository() const override { return *articleTagRepository; }
@@ -29,6 +52,7 @@ class ServiceProvider final : public IServiceProvider {
   IMailer& GetMailerService() const override { return *mailer; }
   ITagRepository& GetTagRepository() const override { return *tagRepository; }
   ITransactions& GetTransactions() const override { return *transactions; }
+  const IStats& GetStatsService() const override { return *stats; }
 };
 
 }  // namespace
@@ -49,6 +73,7 @@ platform::Result<std::shared_ptr<const IServiceProvider>> Init(int argc, const c
   sp->transactions = db::NewTransactions(*pool);
   sp->cache = cache::Init();
   sp->mailer = mailer::Init(*sp->env);
+  sp->stats = std::make_shared<Stats>(*pool, sp->cache);
   return sp;
 }
 

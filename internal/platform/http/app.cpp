@@ -34,6 +34,7 @@ void App::Layer(Methods methods, std::string_view prefix, Handler handler) {
   Route route;
   route.layer = true;
   route.prefix = text::LowerAscii(prefix);
+  route.name = std::string(prefix) + "*";
   route.handler = std::move(handler);
   Add(methods, std::move(route));
 }
@@ -68,6 +69,7 @@ void App::Endpoint(Methods methods, std::string_view pattern, Handler handler) {
   Route route;
   route.handler = std::move(handler);
   route.segments = ParsePattern(pattern);
+  route.name = std::string(pattern);
   Add(methods, std::move(route));
 }
 
@@ -118,13 +120,16 @@ class App::Walk final : public RouteWalk {
       const Route& route = app_.routes_[list[next_++]];
       if (route.layer) {
         if (route.prefix == "/" || ctx.MatchPath().starts_with(route.prefix)) {
+          answeredBy_ = route.name;
           return route.handler(ctx);
         }
       } else if (MatchEndpoint(route, ctx, params)) {
         params_ = std::move(params);
+        answeredBy_ = route.name;
         return route.handler(ctx);
       }
     }
+    answeredBy_ = {};
     return app_.NoEndpoint(ctx);
   }
 
@@ -135,10 +140,15 @@ class App::Walk final : public RouteWalk {
     return {};
   }
 
+  // The innermost route that ran: the endpoint, or the layer that answered itself; empty
+  // when no endpoint matched.
+  std::string_view AnsweredBy() const { return answeredBy_; }
+
  private:
   const App& app_;
   std::size_t next_ = 0;
   Params params_;
+  std::string_view answeredBy_;
 };
 
 platform::Error App::NoEndpoint(Context& ctx) const {
@@ -197,6 +207,7 @@ Response App::Serve(const Request& request) const {
     return Finished(ctx);
   }
   if (error) HandleError(ctx, error);
+  ctx.Res().SetRoute(walk.AnsweredBy());
   return Finished(ctx);
 }
 

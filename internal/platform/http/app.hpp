@@ -75,6 +75,7 @@ class App {
     bool layer = false;
     std::string prefix;             // layers
     std::vector<Segment> segments;  // endpoints: the lower-cased pattern cut at "/"
+    std::string name;               // the pattern as registered; a layer's prefix and "*"
     Handler handler;
   };
 

@@ -33,7 +33,14 @@ Connection::~Connection() {
   if (refusing_) --shared_.refusing;
 }
 
-void Connection::Start() { Advance(); }
+void Connection::Start() {
+  if (shared_.observer) {
+    error_code ec;
+    const auto remote = socket_.remote_endpoint(ec);
+    if (!ec) peer_ = remote.address().to_string();
+  }
+  Advance();
+}
 
 void Connection::Refuse() {
   refusing_ = true;
@@ -135,19 +142,21 @@ void Connection::OnHead() {
 }
 
 void Connection::Dispatch(ReadRequest read) {
-  Run([&] { return AnswerRequest(shared_.app, read); });
+  Run(read.request, [&] { return AnswerRequest(shared_.app, read); });
 }
 
 void Connection::Unreadable(Refusal refusal) {
-  Run([&] { return AnswerRefusal(shared_.app, refusal); });
+  Run(refusal.partial, [&] { return AnswerRefusal(shared_.app, refusal); });
 }
 
 // Builds the answer (handlers may block, which the loop makes up for) with the first piece
 // of a file body, then sends it.
 template <class Build>
-void Connection::Run(Build build) {
+void Connection::Run(const Request& request, Build build) {
   state_ = State::kAnswering;
   ClearDeadline();
+  const auto received = std::chrono::system_clock::now();
+  const auto start = std::chrono::steady_clock::now();
   std::string chunk;
   {
     LoopThreads::Busy busy(*shared_.threads);
@@ -155,7 +164,20 @@ void Connection::Run(Build build) {
     bodyOffset_ = 0;
     if (answer_.SendsBody() && answer_.response.File()) ReadChunk(chunk);
   }
+  if (shared_.observer) Observe(request, received, start);
   Send(std::move(answer_), std::move(chunk));
+}
+
+void Connection::Observe(const Request& request, std::chrono::system_clock::time_point received,
+                         std::chrono::steady_clock::time_point start) {
+  shared_.observer(Exchange{
+      .request = request,
+      .response = answer_.response,
+      .peer = peer_,
+      .headOnly = !answer_.SendsBody(),
+      .received = received,
+      .took = std::chrono::steady_clock::now() - start,
+  });
 }
 
 // Reads the file piece at bodyOffset_; a failed read leaves `chunk` empty, which ends the

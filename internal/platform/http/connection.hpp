@@ -18,6 +18,7 @@
 #include "internal/platform/http/answer.hpp"
 #include "internal/platform/http/app.hpp"
 #include "internal/platform/http/limits.hpp"
+#include "internal/platform/http/exchange.hpp"
 #include "internal/platform/http/loop_threads.hpp"
 #include "internal/platform/http/request_reader.hpp"
 
@@ -29,10 +30,12 @@ class LoopConnections;
 
 // What the connections of one server share with it.
 struct ConnectionShared {
-  ConnectionShared(const App& a, TimeLimits t) : app(a), limits(t) {}
+  ConnectionShared(const App& a, TimeLimits t, ExchangeObserver o)
+      : app(a), limits(t), observer(std::move(o)) {}
 
   const App& app;
   const TimeLimits limits;
+  const ExchangeObserver observer;
   std::atomic<std::size_t> count{0};     // connections counted against the limit
   std::atomic<std::size_t> refusing{0};  // answered 503 and not yet closed
   std::size_t refusingMost = 0;          // past this many, a refusal closes without lingering
@@ -98,7 +101,9 @@ class Connection : public std::enable_shared_from_this<Connection>,
   void Unreadable(Refusal refusal);
 
   template <class Build>
-  void Run(Build build);
+  void Run(const Request& request, Build build);
+  void Observe(const Request& request, std::chrono::system_clock::time_point received,
+               std::chrono::steady_clock::time_point start);
   void ReadChunk(std::string& chunk) const;
   void Send(Answer answer, std::string chunk);
   boost::asio::const_buffer NextPiece();
@@ -117,6 +122,7 @@ class Connection : public std::enable_shared_from_this<Connection>,
   boost::asio::ip::tcp::socket socket_;
   bool counted_;
   bool refusing_ = false;
+  std::string peer_;  // filled only for an observer
   State state_ = State::kReading;
   Phase phase_ = Phase::kBetween;
   Clock::time_point phaseStart_;

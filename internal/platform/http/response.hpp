@@ -35,6 +35,11 @@ class Response {
   const std::shared_ptr<const OpenFile>& File() const { return file_; }
   void SetFile(std::shared_ptr<const OpenFile> file);
 
+  // The pattern of the route that answered ("/article/:article"; a layer as "/admin*"); empty
+  // when none matched. It names the route in logs and metrics and is never sent.
+  std::string_view Route() const { return route_; }
+  void SetRoute(std::string_view route) { route_ = route; }
+
   // Length of whichever body is set.
   std::uint64_t ContentLength() const;
 
@@ -46,6 +51,7 @@ class Response {
   Headers headers_;
   std::string body_;
   std::shared_ptr<const OpenFile> file_;
+  std::string_view route_;
 };
 
 }  // namespace platform::http

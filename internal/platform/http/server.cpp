@@ -20,7 +20,7 @@ using error_code = boost::system::error_code;
 
 struct Server::Impl {
   Impl(const App& app, ServerOptions o, unsigned loopCount)
-      : shared(app, o.timeLimits),
+      : shared(app, o.timeLimits, o.observer),
         options(o),
         loops(MakeLoops(loopCount)),
         acceptor(*loops.front()) {

@@ -6,6 +6,7 @@
 
 #include "internal/platform/error/error.hpp"
 #include "internal/platform/http/limits.hpp"
+#include "internal/platform/http/exchange.hpp"
 
 namespace platform::http {
 
@@ -23,6 +24,8 @@ struct ServerOptions {
   unsigned maxAddedThreads = 4096;
   // Tests shorten these; a deployed server keeps the defaults.
   TimeLimits timeLimits;
+  // Told of every answered request when set.
+  ExchangeObserver observer;
 };
 
 // A running HTTP/1.1 server for an application that outlives it. Stops and joins its threads

@@ -1,5 +1,7 @@
 #include "internal/platform/mysql/connection.hpp"
 
+#include <atomic>
+
 #include <mariadb/errmsg.h>
 #include <mariadb/mysql.h>
 #include <netdb.h>
@@ -175,7 +177,18 @@ Result<std::unique_ptr<Connection>> Connection::Open(const Config& config, unsig
   return conn;
 }
 
-Connection::~Connection() { mysql_close(m_); }
+namespace {
+std::atomic<std::size_t> openConnections{0};
+}  // namespace
+
+Connection::Connection(Key, st_mysql* m) : m_(m) { ++openConnections; }
+
+Connection::~Connection() {
+  mysql_close(m_);
+  --openConnections;
+}
+
+std::size_t Connection::OpenCount() { return openConnections.load(std::memory_order_relaxed); }
 
 bool Connection::Usable() const {
   return !broken_ && mysql_get_socket(m_) != MARIADB_INVALID_SOCKET;

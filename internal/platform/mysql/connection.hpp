@@ -41,8 +41,10 @@ class Connection {
 
  public:
   // Reached only through Open(); owns the handle.
-  Connection(Key, st_mysql* m) : m_(m) {}
+  Connection(Key, st_mysql* m);
   ~Connection();
+  // The connections of this process that are open now.
+  static std::size_t OpenCount();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 

@@ -91,6 +91,13 @@ Result<std::unique_ptr<Connection>> Pool::Take(Attempt&& attempt) {
 
 template <class Attempt>
 Error Pool::Run(const Context& ctx, Attempt&& attempt) {
+  Error err = RunCounted(ctx, attempt);
+  ++(err ? failed_ : succeeded_);
+  return err;
+}
+
+template <class Attempt>
+Error Pool::RunCounted(const Context& ctx, Attempt& attempt) {
   if (Transaction* tx = ctx.transaction) {
     if (!tx->BelongsTo(*this)) return Error("the statement's transaction belongs to another pool");
     return tx->Run(attempt);
@@ -99,6 +106,13 @@ Error Pool::Run(const Context& ctx, Attempt&& attempt) {
   if (!conn) return conn.error();
   Give(std::move(*conn));
   return {};
+}
+
+Pool::Stats Pool::Statistics() const {
+  return {.open = Connection::OpenCount(),
+          .idle = IdleCount(),
+          .succeeded = succeeded_.load(std::memory_order_relaxed),
+          .failed = failed_.load(std::memory_order_relaxed)};
 }
 
 Error Pool::InTransaction(const Context& ctx, const std::function<Error(const Context&)>& body) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -110,6 +111,15 @@ class Pool {
   // The idle connections kept now.
   std::size_t IdleCount() const;
 
+  // What an operator watches: connections open and idle, and statements by outcome.
+  struct Stats {
+    std::size_t open = 0;  // of the whole process
+    std::size_t idle = 0;
+    std::uint64_t succeeded = 0;
+    std::uint64_t failed = 0;
+  };
+  Stats Statistics() const;
+
  private:
   // Runs the attempt on a pooled or new connection, trying again while the server cannot have
   // seen it; the connection is handed back on success, or kept by the pool when usable.
@@ -119,12 +129,16 @@ class Pool {
   // of its own.
   template <class Attempt>
   Error Run(const Context& ctx, Attempt&& attempt);
+  template <class Attempt>
+  Error RunCounted(const Context& ctx, Attempt& attempt);
   void Give(std::unique_ptr<Connection> conn);
 
   const Config config_;
   const unsigned port_;
   mutable std::mutex mu_;
   std::vector<std::unique_ptr<Connection>> idle_;
+  std::atomic<std::uint64_t> succeeded_{0};
+  std::atomic<std::uint64_t> failed_{0};
 };
 
 }  // namespace platform::mysql

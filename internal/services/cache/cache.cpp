@@ -1,5 +1,7 @@
 #include "internal/services/cache/cache.hpp"
 
+#include "internal/platform/prometheus/sharded_counter.hpp"
+
 #include <atomic>
 #include <list>
 #include <mutex>
@@ -14,7 +16,7 @@ namespace blog::cache {
 
 namespace {
 
-class cache final : public ICache {
+class cache final : public ICache, public StatisticsSource {
  public:
   void FlushAll() override {
     Data dropped;
@@ -29,8 +31,17 @@ class cache final : public ICache {
   std::optional<Entry> Get(std::string_view key) override {
     std::shared_lock lock(mu_);
     const auto it = data_.index.find(key);
-    if (it == data_.index.end()) return std::nullopt;
+    if (it == data_.index.end()) {
+      misses_.Add();
+      return std::nullopt;
+    }
+    hits_.Add();
     return it->second;
+  }
+
+  Statistics Stats() const override {
+    std::shared_lock lock(mu_);
+    return {.hits = hits_.Read(), .misses = misses_.Read(), .entries = data_.index.size()};
   }
 
   void Set(std::string key, Entry value) override { Store(std::move(key), std::move(value)); }
@@ -74,8 +85,10 @@ class cache final : public ICache {
     data_.index.emplace(data_.order.emplace_back(std::move(key)), std::move(value));
   }
 
-  std::shared_mutex mu_;
+  mutable std::shared_mutex mu_;
   Data data_;
+  platform::prometheus::ShardedCounter hits_;
+  platform::prometheus::ShardedCounter misses_;
   // Changed only under the write lock; read without it by Generation().
   std::atomic<std::uint64_t> generation_{0};
 };

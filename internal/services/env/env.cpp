@@ -23,13 +23,11 @@ class env final : public IEnv {
       gaEnabled = value == "true";
       return;
     }
-    if (key == "COMPRESSION") {
-      compression = value;
-      return;
-    }
-    if (key == "STATIC_CACHE") {
-      staticCache = value;
-      return;
+    for (const auto& [name, field] : kAddedFields) {
+      if (key == name) {
+        this->*field = value;
+        return;
+      }
     }
     for (const auto& [name, field] : kTextFields) {
       if (key == name) {
@@ -62,6 +60,9 @@ class env final : public IEnv {
   bool IsGAEnabled() const override { return gaEnabled; }
   const std::string& GetCompression() const override { return compression; }
   bool IsStaticCacheEnabled() const override { return staticCache == "on"; }
+  const std::string& GetMetricsAddr() const override { return metricsAddr; }
+  const std::string& GetAccessLog() const override { return accessLog; }
+  const std::string& GetTrustedProxy() const override { return trustedProxy; }
 
   // The keys added after the first fifteen are checked, so that a typing error is not silently
   // taken for the default; the error names the key.
@@ -104,6 +105,18 @@ class env final : public IEnv {
   std::string adminPassword;
   std::string compression;
   std::string staticCache;
+  std::string metricsAddr;
+  std::string accessLog;
+  std::string trustedProxy;
+
+  // The keys added after the first fifteen, taken as written and checked where they are used.
+  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 5> kAddedFields = {{
+      {"COMPRESSION", &env::compression},
+      {"STATIC_CACHE", &env::staticCache},
+      {"METRICS_ADDR", &env::metricsAddr},
+      {"ACCESS_LOG", &env::accessLog},
+      {"TRUSTED_PROXY", &env::trustedProxy},
+  }};
 
   std::string siteURL;
   std::string siteAuthor;

@@ -36,6 +36,9 @@ class FakeEnv : public IEnv {
   const std::string& GetSiteURL() const override { return none; }
   const std::string& GetSiteAuthor() const override { return none; }
   std::size_t GetPageSize() const override { return 0; }
+  const std::string& GetMetricsAddr() const override { return none; }
+  const std::string& GetAccessLog() const override { return none; }
+  const std::string& GetTrustedProxy() const override { return none; }
 };
 
 TEST(DbInit, PingsOnceAndKeepsThatConnectionIdle) {
