@@ -35,12 +35,6 @@ class env final : public IEnv {
         return;
       }
     }
-    for (const auto& [name, field] : kAddedFields) {
-      if (key == name) {
-        this->*field = value;
-        return;
-      }
-    }
   }
 
   const std::string& GetAdminEmail() const override { return adminEmail; }
@@ -109,19 +103,23 @@ class env final : public IEnv {
   std::string accessLog;
   std::string trustedProxy;
 
-  // The keys added after the first fifteen, taken as written and checked where they are used.
-  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 5> kAddedFields = {{
-      {"COMPRESSION", &env::compression},
-      {"STATIC_CACHE", &env::staticCache},
-      {"METRICS_ADDR", &env::metricsAddr},
-      {"ACCESS_LOG", &env::accessLog},
-      {"TRUSTED_PROXY", &env::trustedProxy},
-  }};
-
   std::string siteURL;
   std::string siteAuthor;
   std::string pageSizeText;
   std::size_t pageSize = 0;
+
+  // The keys added after the first fifteen, taken as written; Check() and the services that
+  // use them refuse a bad value at start-up.
+  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 8> kAddedFields = {{
+      {"COMPRESSION", &env::compression},
+      {"STATIC_CACHE", &env::staticCache},
+      {"SITE_URL", &env::siteURL},
+      {"SITE_AUTHOR", &env::siteAuthor},
+      {"PAGE_SIZE", &env::pageSizeText},
+      {"METRICS_ADDR", &env::metricsAddr},
+      {"ACCESS_LOG", &env::accessLog},
+      {"TRUSTED_PROXY", &env::trustedProxy},
+  }};
 
   static constexpr std::array<std::pair<std::string_view, std::string env::*>, 14> kTextFields = {{
       {"APP_PORT", &env::appPort},
@@ -138,11 +136,6 @@ class env final : public IEnv {
       {"ADMIN_EMAIL", &env::adminEmail},
       {"ADMIN_USER", &env::adminUser},
       {"ADMIN_PASSWORD", &env::adminPassword},
-  }};
-  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 3> kAddedFields = {{
-      {"SITE_URL", &env::siteURL},
-      {"SITE_AUTHOR", &env::siteAuthor},
-      {"PAGE_SIZE", &env::pageSizeText},
   }};
 };
 
