@@ -251,6 +251,23 @@ Outcome Connection::Run(std::string_view sql, std::span<const Param> params,
   return params.empty() ? RunText(sql, each) : RunPrepared(sql, params, each);
 }
 
+Outcome Connection::RunScript(std::string_view sql) {
+  if (mysql_set_server_option(m_, MYSQL_OPTION_MULTI_STATEMENTS_ON) != 0)
+    return Failure(mysql_errno(m_), mysql_error(m_), false);
+  if (mysql_real_query(m_, sql.data(), sql.size()) != 0)
+    return Failure(mysql_errno(m_), mysql_error(m_), false);
+  for (;;) {
+    if (MYSQL_RES* res = mysql_store_result(m_)) {
+      mysql_free_result(res);
+    } else if (mysql_field_count(m_) != 0) {
+      return Failure(mysql_errno(m_), mysql_error(m_), false);
+    }
+    const int next = mysql_next_result(m_);
+    if (next > 0) return Failure(mysql_errno(m_), mysql_error(m_), false);
+    if (next < 0) return {};
+  }
+}
+
 Outcome Connection::RunText(std::string_view sql, const RowHandler* each) {
   if (mysql_real_query(m_, sql.data(), sql.size()) != 0) {
     const unsigned code = mysql_errno(m_);

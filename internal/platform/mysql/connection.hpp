@@ -59,6 +59,9 @@ class Connection {
   // Runs one statement: prepared when it has parameters, as plain text otherwise. Each
   // result row goes to `each` (when given) until it returns an error.
   Outcome Run(std::string_view sql, std::span<const Param> params, const RowHandler* each);
+  // Runs a script of several statements apart by ";" as plain text, one after another,
+  // until the first that fails. Switches the connection to multiple statements for good.
+  Outcome RunScript(std::string_view sql);
 
  private:
   Outcome RunText(std::string_view sql, const RowHandler* each);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -107,6 +108,14 @@ class Pool {
   // The connection goes back to the pool only once the transaction has ended cleanly, in
   // autocommit as before; a connection lost part-way is an error and is closed.
   Error InTransaction(const Context& ctx, const std::function<Error(const Context&)>& body);
+
+  // Brings the schema up to date from the files NNNN_name.sql of `dir`, in the order of their
+  // numbers, each recorded in the table schema_migrations once it has run. When every file
+  // is recorded (or there is none) nothing but one SELECT is sent: no DDL, so a login with data
+  // rights alone keeps working. Otherwise the runners of several processes take turns on a
+  // row lock in schema_migrations, held on a connection of its own because DDL commits by
+  // itself. A failure names the file and the server's error (and the right the login lacks).
+  Error Migrate(const std::filesystem::path& dir);
 
   // The idle connections kept now.
   std::size_t IdleCount() const;

@@ -4,6 +4,9 @@ namespace blog::db {
 
 namespace {
 
+// Relative to the working directory, like the templates and the static files.
+constexpr std::string_view kMigrations = "../../db/migrations";
+
 class transactions final : public ITransactions {
  public:
   explicit transactions(std::shared_ptr<platform::mysql::Pool> pool) : db(std::move(pool)) {}
@@ -30,6 +33,7 @@ platform::Result<std::shared_ptr<platform::mysql::Pool>> Init(const IEnv& env) {
   });
   if (!pool) return pool;
   if (auto err = (*pool)->Ping(platform::Context{})) return platform::Fail(std::move(err));
+  if (auto err = (*pool)->Migrate(kMigrations)) return platform::Fail(std::move(err));
   return pool;
 }
 

@@ -9,8 +9,9 @@
 
 namespace blog::db {
 
-// Opens the process's one connection pool with the configured login and pings the server
-// once, which leaves one idle connection behind. Any failure comes back unchanged.
+// Opens the process's one connection pool with the configured login, pings the server once,
+// which leaves one idle connection behind, and applies the pending schema migrations of
+// ../../db/migrations. Any failure comes back unchanged.
 platform::Result<std::shared_ptr<platform::mysql::Pool>> Init(const IEnv& env);
 
 // Transactions over the pool that the repositories share.

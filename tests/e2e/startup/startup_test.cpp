@@ -276,3 +276,39 @@ TEST(StartupTest, EmptyOrMissingAppPortListensOnAPortTheSystemPicks) {
 }
 
 }  // namespace
+
+// The server brings an old database up to date before it listens; a file that fails is one
+// fatal line naming it and the server's error, and nothing listens.
+TEST(StartupTest, PendingMigrationsRunBeforeListeningAndAFailedOneIsFatal) {
+  namespace fs = std::filesystem;
+  std::string why;
+  bool skip = false;
+  auto db = test_support::TestDatabase::Create(&why, &skip, /*migrated=*/false);
+  if (!db && skip) GTEST_SKIP() << why;
+  ASSERT_TRUE(db) << why;
+  const fs::path dir = fs::temp_directory_path() / ("startup-db-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "migrations");
+  std::ofstream(dir / "migrations" / "0001_seen.sql")
+      << "CREATE TABLE IF NOT EXISTS seen (v INT);\nINSERT INTO seen VALUES (1);\n";
+
+  AppOptions options;
+  options.db = dir;
+  const int port = test_support::FreePort();
+  options.config = DbConfig(port, db->Settings());
+  {
+    App app = App::Start(options);
+    ASSERT_TRUE(app.WaitListening()) << app.Stderr();
+    EXPECT_EQ(db->Query("SELECT COUNT(*) FROM seen")[0][0], "1");
+    app.Stop();
+  }
+
+  std::ofstream(dir / "migrations" / "0002_broken.sql") << "ALTER TABLE missing ADD x INT;\n";
+  Outcome run = RunToEnd(options);
+  fs::remove_all(dir);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(FatalText(run.err), "migration 0002_broken.sql: Error 1146: Table '" +
+                                    db->Settings().name + ".missing' doesn't exist");
+  EXPECT_FALSE(test_support::Listening(port));
+  EXPECT_EQ(db->Query("SELECT COUNT(*) FROM seen")[0][0], "1");
+}

@@ -134,6 +134,7 @@ App App::Start(const AppOptions& options) {
     fs::create_directory_symlink(options.templates.value_or(source / "internal" / "templates"),
                                  root / "internal" / "templates");
     fs::create_directory_symlink(options.web.value_or(source / "web"), root / "web");
+    fs::create_directory_symlink(options.db.value_or(source / "db"), root / "db");
     fs::create_symlink(binary, root / "cmd" / "app" / "app");
 
     std::string config;

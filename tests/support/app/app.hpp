@@ -5,6 +5,7 @@
 // Start() makes a temporary tree T:
 //   T/internal/templates -> the repository's internal/templates (or AppOptions::templates)
 //   T/web                -> the repository's web (or AppOptions::web)
+//   T/db                 -> the repository's db, with its migrations (or AppOptions::db)
 //   T/config/.env           AppOptions::config, one line each, each ended by a line feed
 //   T/cmd/app/app        -> $BLOG_BINARY_DIR/bin/app (default: this build's bin/app)
 // and runs "./app -config ../../config/.env" (or "./app" + AppOptions::args) with the working
@@ -32,9 +33,10 @@ struct AppOptions {
   std::vector<std::string> config;
   // Arguments after the program name; unset means {"-config", "../../config/.env"}.
   std::optional<std::vector<std::string>> args;
-  // Directories that T/internal/templates and T/web point to instead of the repository's.
+  // Directories that T/internal/templates, T/web and T/db point to instead of the repository's.
   std::optional<std::filesystem::path> templates;
   std::optional<std::filesystem::path> web;
+  std::optional<std::filesystem::path> db;
 };
 
 class App {

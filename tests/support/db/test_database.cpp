@@ -1,5 +1,7 @@
 #include "tests/support/db/test_database.hpp"
 
+#include "internal/platform/mysql/pool.hpp"
+
 #include <mariadb/mysql.h>
 #include <unistd.h>
 
@@ -40,6 +42,14 @@ std::string RunBatch(MYSQL* m, std::string_view sql) {
   }
 }
 
+// The migrations of db/migrations, applied as the server applies them at start-up.
+std::string Migrate(const DbSettings& s) {
+  auto pool = platform::mysql::Pool::Open(
+      {.user = s.user, .password = s.password, .host = s.host, .port = s.port, .database = s.name});
+  if (!pool) return pool.error().Text();
+  return (*pool)->Migrate(EnvOr("BLOG_SOURCE_DIR", ".") + "/db/migrations").Text();
+}
+
 }  // namespace
 
 struct TestDatabase::Handle {
@@ -49,7 +59,7 @@ struct TestDatabase::Handle {
   }
 };
 
-std::unique_ptr<TestDatabase> TestDatabase::Create(std::string* why, bool* skip) {
+std::unique_ptr<TestDatabase> TestDatabase::Create(std::string* why, bool* skip, bool migrated) {
   *skip = false;
   const std::string socket = EnvOr("BLOG_DB_SOCKET");
   if (socket.empty()) {
@@ -111,6 +121,12 @@ std::unique_ptr<TestDatabase> TestDatabase::Create(std::string* why, bool* skip)
     const auto grant = "GRANT ALL PRIVILEGES ON `" + db->settings_.name + "`.* TO '" + user +
                        "'@'" + Escaped(db->root_->m, host[0].value_or("")) + "'";
     if (auto err = db->Exec(grant); !err.empty()) {
+      *why = err;
+      return nullptr;
+    }
+  }
+  if (migrated) {
+    if (auto err = Migrate(db->settings_); !err.empty()) {
       *why = err;
       return nullptr;
     }

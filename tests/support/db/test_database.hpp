@@ -17,7 +17,9 @@
 //     ... connect the code under test with db->Settings() ...
 //   }
 //
-// The database is created fresh, holds the tables of db/schema.sql, and the user named by
+// The database is created fresh, holds the tables of db/schema.sql with the migrations of
+// db/migrations applied by the blog's own runner, as the server applies them at start-up
+// (Create(..., false) leaves them out, for tests of the runner), and the user named by
 // BLOG_DB_USER may do anything in it. It is dropped when the object goes away. Statements given
 // to Exec and Query run as the server's root user over BLOG_DB_SOCKET, in this database.
 namespace test_support {
@@ -38,7 +40,7 @@ class TestDatabase {
  public:
   // The fresh database, or nullptr with the reason in *why: the environment lacks
   // BLOG_DB_SOCKET (then *skip is true), or the server refused something.
-  static std::unique_ptr<TestDatabase> Create(std::string* why, bool* skip);
+  static std::unique_ptr<TestDatabase> Create(std::string* why, bool* skip, bool migrated = true);
 
   ~TestDatabase();
   TestDatabase(const TestDatabase&) = delete;
