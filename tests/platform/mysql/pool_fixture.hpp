@@ -34,6 +34,16 @@ class PoolTest : public ::testing::Test {
                          .value_or("0"));
   }
 
+  // The blog user's sessions whose statement under way holds `text`.
+  int SessionsRunning(const std::string& text) {
+    return std::stoi(db_->Query("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '" +
+                                db_->Settings().name +
+                                "' AND ID <> CONNECTION_ID() AND INFO "
+                                "LIKE '%" +
+                                text + "%'")[0][0]
+                         .value_or("0"));
+  }
+
   // Waits (bounded) until the server has ended the sessions it was told to kill.
   void AwaitSessions(int n) {
     for (int i = 0; i < 100 && ServerSessions() != n; ++i)

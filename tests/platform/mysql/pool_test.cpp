@@ -303,7 +303,8 @@ TEST_F(PoolTest, ConnectionKilledMidStatementFailsOnlyThatStatement) {
   {
     std::jthread runner(
         [&] { slow = Text(*pool_, "SELECT SLEEP(10) FROM DUAL WHERE ? = 1", {1}); });
-    for (int i = 0; i < 100 && ServerSessions() == 0; ++i)
+    // Killed before the statement reached the server, the connection would merely be replaced.
+    for (int i = 0; i < 250 && SessionsRunning("SLEEP") == 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(db_->KillClientConnections(), 1);
   }
