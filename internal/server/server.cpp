@@ -62,12 +62,16 @@ void RegisterAdmin(http::App& app, const std::shared_ptr<const IServiceProvider>
   http::Group admin = app.Group("/admin");
   // Nothing of the admin area is kept by browsers or proxies, and no other site may frame it:
   // a framed admin form posts as same-origin, which the cross-site refusal cannot tell apart.
-  admin.Layer(http::kAllMethods, http::WithHeaders(Fields({
-                                     {"Cache-Control", "no-store"},
-                                     {"Content-Security-Policy", "frame-ancestors 'none'"},
-                                     {"X-Frame-Options", "DENY"},
-                                 })));
-  admin.Layer(http::kAllMethods, http::BasicAuth(std::move(user), std::move(password)));
+  admin.Layer(http::kAllMethods,
+              http::WithHeaders(Fields({
+                  {"Cache-Control", "no-store"},
+                  {"Content-Security-Policy", "frame-ancestors 'none'"},
+                  {"X-Frame-Options", "DENY"},
+              })),
+              http::PassesOn());
+  // An admin request without valid credentials is answered 401 before its body is read.
+  admin.Layer(http::kAllMethods, http::BasicAuth(user, password),
+              http::BasicAuthHeadCheck(user, password));
   // Browsers send the basic-auth login with cross-site form posts too.
   admin.Layer(http::kAllMethods, http::RefuseCrossSitePosts());
   admin.Endpoint(http::kGetHead, "/metrics", MetricsPage());
@@ -90,8 +94,8 @@ platform::Result<std::shared_ptr<http::App>> Init(std::shared_ptr<const IService
 
   app->Layer(http::kGetHead, "/",
              http::StaticFiles("../../web", StaticCachingOf(sp->GetEnvService())));
-  app->Layer(http::kAllMethods, "/", http::Cors());
-  app->Layer(http::kAllMethods, "/", http::Recover());
+  app->Layer(http::kAllMethods, "/", http::Cors(), http::CorsHeadCheck());
+  app->Layer(http::kAllMethods, "/", http::Recover(), http::PassesOn());
   app->Endpoint(http::kGetHead, "/", handler::MainPageHandler(sp));
   app->Endpoint(http::kGetHead, "/tag/:tag", handler::TagHandler(sp));
   app->Endpoint(http::kGetHead, "/article/:article", handler::ArticleHandler(sp));

@@ -64,6 +64,13 @@ Answer AnswerRequest(const App& app, const ReadRequest& read) {
   return answer;
 }
 
+Answer AnswerWithoutBody(const App& app, const Request& head) {
+  ReadRequest read;
+  read.request = head;
+  read.keepAlive = false;
+  return AnswerRequest(app, read);
+}
+
 Answer AnswerRefusal(const App& app, const Refusal& refusal) {
   Answer answer;
   answer.close = true;

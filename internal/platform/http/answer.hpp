@@ -20,6 +20,9 @@ struct Answer {
 
 // The application's answer to a request read whole.
 Answer AnswerRequest(const App& app, const ReadRequest& read);
+// The answer to a request whose body is still to come, without reading it: for a request
+// that a layer refuses from its head (App::RefusesByHead). The connection ends after it.
+Answer AnswerWithoutBody(const App& app, const Request& head);
 // The answer to a request that could not be read; the connection ends after it.
 Answer AnswerRefusal(const App& app, const Refusal& refusal);
 

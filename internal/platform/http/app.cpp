@@ -31,11 +31,16 @@ void App::Add(Methods methods, Route route) {
 }
 
 void App::Layer(Methods methods, std::string_view prefix, Handler handler) {
+  Layer(methods, prefix, std::move(handler), HeadCheck());
+}
+
+void App::Layer(Methods methods, std::string_view prefix, Handler handler, HeadCheck check) {
   Route route;
   route.layer = true;
   route.prefix = text::LowerAscii(prefix);
   route.name = std::string(prefix) + "*";
   route.handler = std::move(handler);
+  route.headCheck = std::move(check);
   Add(methods, std::move(route));
 }
 
@@ -79,8 +84,16 @@ void Group::Layer(Methods methods, Handler handler) {
   app_.Layer(methods, prefix_, std::move(handler));
 }
 
+void Group::Layer(Methods methods, Handler handler, HeadCheck check) {
+  app_.Layer(methods, prefix_, std::move(handler), std::move(check));
+}
+
 void Group::Endpoint(Methods methods, std::string_view pattern, Handler handler) {
   app_.Endpoint(methods, prefix_ + std::string(pattern), std::move(handler));
+}
+
+bool App::LayerMatches(const Route& route, const Context& ctx) {
+  return route.prefix == "/" || ctx.MatchPath().starts_with(route.prefix);
 }
 
 bool App::MatchEndpoint(const Route& route, const Context& ctx, Params& params) {
@@ -119,7 +132,7 @@ class App::Walk final : public RouteWalk {
     while (next_ < list.size()) {
       const Route& route = app_.routes_[list[next_++]];
       if (route.layer) {
-        if (route.prefix == "/" || ctx.MatchPath().starts_with(route.prefix)) {
+        if (LayerMatches(route, ctx)) {
           answeredBy_ = route.name;
           return route.handler(ctx);
         }

@@ -10,6 +10,7 @@
 #include "internal/platform/compress/encoding.hpp"
 #include "internal/platform/error/error.hpp"
 #include "internal/platform/http/context.hpp"
+#include "internal/platform/http/head_check.hpp"
 #include "internal/platform/http/method.hpp"
 #include "internal/platform/http/request.hpp"
 #include "internal/platform/http/response.hpp"
@@ -49,6 +50,9 @@ class App {
   // A layer: runs for every path beginning with `prefix` ("/" for every path) and continues
   // with Context::Next().
   void Layer(Methods methods, std::string_view prefix, Handler handler);
+  // A layer that can tell from a request's head what it will do (head_check.hpp); a layer
+  // without a check counts as one that may answer.
+  void Layer(Methods methods, std::string_view prefix, Handler handler, HeadCheck check);
   // An endpoint: runs when `pattern` matches the whole path and ends the walk. Segments
   // ":name" match one non-empty segment; ":name<int>" a signed 64-bit decimal integer.
   void Endpoint(Methods methods, std::string_view pattern, Handler handler);
@@ -58,6 +62,9 @@ class App {
   // Dispatches one request in full, error handler included. The server calls this for every
   // request it reads; the body is returned even for HEAD (the server leaves it out).
   Response Serve(const Request& request) const;
+  // Whether a layer refuses the request from its head alone, every route before it passing it
+  // on: its body is then not needed (head_check.hpp).
+  bool RefusesByHead(const Request& head) const;
   // The response for a request that could not be read (400, 413, 431): the error handler
   // answers it like any error. `partial` holds what was read of the request, if anything.
   Response ServeUnreadable(const Request& partial, const platform::Error& error) const;
@@ -74,12 +81,14 @@ class App {
   struct Route {
     bool layer = false;
     std::string prefix;             // layers
+    HeadCheck headCheck;            // layers
     std::vector<Segment> segments;  // endpoints: the lower-cased pattern cut at "/"
     std::string name;               // the pattern as registered; a layer's prefix and "*"
     Handler handler;
   };
 
   platform::Error NoEndpoint(Context& ctx) const;
+  static bool LayerMatches(const Route& route, const Context& ctx);
   static bool MatchEndpoint(const Route& route, const Context& ctx, Params& params);
   static std::vector<Segment> ParsePattern(std::string_view pattern);
   void Add(Methods methods, Route route);
@@ -98,6 +107,7 @@ class Group {
 
   // A layer for every path beginning with the group's prefix.
   void Layer(Methods methods, Handler handler);
+  void Layer(Methods methods, Handler handler, HeadCheck check);
   // An endpoint at the prefix followed by `pattern`.
   void Endpoint(Methods methods, std::string_view pattern, Handler handler);
 

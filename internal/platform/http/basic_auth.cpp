@@ -33,38 +33,54 @@ void Challenge(Response& res) {
   res.SetBody("Unauthorized");
 }
 
-}  // namespace
+// The one user's credentials, kept as digests so that comparing takes the same time whatever
+// was sent.
+struct Expected {
+  Expected(std::string_view user, std::string_view password)
+      : userDigest(Sha256(user)),
+        userSize(user.size()),
+        passwordDigest(Sha256(password)),
+        passwordSize(password.size()) {}
 
-Handler BasicAuth(std::string user, std::string password) {
-  struct Expected {
-    Digest user;
-    std::size_t userSize;
-    Digest password;
-    std::size_t passwordSize;
-  };
-  auto expected = std::make_shared<const Expected>(
-      Expected{Sha256(user), user.size(), Sha256(password), password.size()});
-  return [expected](Context& ctx) -> platform::Error {
-    std::string_view header = ctx.Header("Authorization");
+  // Whether the request's Authorization field carries these credentials.
+  bool Authorized(std::string_view header) const {
     std::optional<std::string> decoded;
     if (header.size() > 6 && EqualsIgnoreCase(header.substr(0, 5), "basic")) {
       decoded = text::Base64Decode(header.substr(6));
     }
     std::size_t colon = decoded ? decoded->find(':') : std::string::npos;
-    if (colon == std::string::npos) {
-      Challenge(ctx.Res());
-      return {};
-    }
+    if (colon == std::string::npos) return false;
     std::string_view credentials = *decoded;
     // Both are compared every time, so the answer's timing does not tell which one was wrong.
-    bool userOk = SameSecret(credentials.substr(0, colon), expected->user, expected->userSize);
-    bool passwordOk =
-        SameSecret(credentials.substr(colon + 1), expected->password, expected->passwordSize);
-    if (!(userOk & passwordOk)) {
+    bool userOk = SameSecret(credentials.substr(0, colon), userDigest, userSize);
+    bool passwordOk = SameSecret(credentials.substr(colon + 1), passwordDigest, passwordSize);
+    return userOk & passwordOk;
+  }
+
+  Digest userDigest;
+  std::size_t userSize;
+  Digest passwordDigest;
+  std::size_t passwordSize;
+};
+
+}  // namespace
+
+Handler BasicAuth(std::string user, std::string password) {
+  auto expected = std::make_shared<const Expected>(user, password);
+  return [expected](Context& ctx) -> platform::Error {
+    if (!expected->Authorized(ctx.Header("Authorization"))) {
       Challenge(ctx.Res());
       return {};
     }
     return ctx.Next();
+  };
+}
+
+HeadCheck BasicAuthHeadCheck(std::string user, std::string password) {
+  auto expected = std::make_shared<const Expected>(user, password);
+  return [expected](const Context& ctx) {
+    return expected->Authorized(ctx.Header("Authorization")) ? HeadVerdict::kPasses
+                                                             : HeadVerdict::kRefuses;
   };
 }
 

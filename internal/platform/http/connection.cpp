@@ -131,6 +131,10 @@ void Connection::Advance() {
 }
 
 void Connection::OnHead() {
+  // A request refused from its head alone is answered at once, and its body never read.
+  if (shared_.app.RefusesByHead(reader_.Head())) {
+    return Run(reader_.Head(), [&] { return AnswerWithoutBody(shared_.app, reader_.Head()); });
+  }
   if (!reader_.ExpectsContinue()) return Advance();
   static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
   SetDeadline(Clock::now() + shared_.limits.unreadAnswer);

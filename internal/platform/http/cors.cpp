@@ -21,4 +21,10 @@ Handler Cors() {
   };
 }
 
+HeadCheck CorsHeadCheck() {
+  return [](const Context& ctx) {
+    return ctx.Method() == "OPTIONS" ? HeadVerdict::kMayAnswer : HeadVerdict::kPasses;
+  };
+}
+
 }  // namespace platform::http

@@ -27,6 +27,8 @@ Handler StaticFiles(std::string directory, StaticCaching caching = {});
 
 // Allows every origin; answers every OPTIONS request itself with 204.
 Handler Cors();
+// Its head check: OPTIONS is answered here, everything else passes.
+HeadCheck CorsHeadCheck();
 
 // Sets these response fields, then passes on.
 Handler WithHeaders(Headers headers);
@@ -36,6 +38,9 @@ Handler Recover();
 
 // HTTP basic authentication of one user, realm "Restricted"; a failure is answered 401 here.
 Handler BasicAuth(std::string user, std::string password);
+// Its head check: refuses what BasicAuth answers 401, so that such a request's body is never
+// read.
+HeadCheck BasicAuthHeadCheck(std::string user, std::string password);
 
 // Refuses with 403 a POST that a browser sent from another site (Sec-Fetch-Site, Origin or,
 // lacking it, Referer); requests that carry none of them pass.

@@ -30,7 +30,9 @@ std::string ServeBytes(const App& app, std::string_view input) {
   for (;;) {
     switch (reader.Advance()) {
       case RequestReader::Step::kHead:
-        continue;
+        if (!app.RefusesByHead(reader.Head())) continue;
+        Append(out, AnswerWithoutBody(app, reader.Head()));
+        return out;
       case RequestReader::Step::kRequest: {
         Answer answer = AnswerRequest(app, reader.TakeRequest());
         Append(out, answer);

@@ -70,9 +70,10 @@ TEST_F(AdminAccess, NoSpellingOfAnAdminPathSkipsTheLogin) {
   EXPECT_EQ(Get("/ADMIN/TAG").status, 200);
 }
 
-// A browser first posts without the login, gets the challenge and repeats the post with it on
-// the same connection.
-TEST_F(AdminAccess, AChallengedPostLeavesTheConnectionReadyForTheRetry) {
+// A browser first posts without the login, gets the challenge and repeats the post with it.
+// The challenge comes before the body is read, so its connection closes and the retry goes on
+// a new one.
+TEST_F(AdminAccess, AChallengedPostClosesItsConnectionAndTheRetryWithTheLoginWorks) {
   auto client = test_support::HttpClient::Connect(Port());
   ASSERT_NE(client, nullptr);
   const Headers form = {{"Content-Type", "application/x-www-form-urlencoded"}};
@@ -81,11 +82,15 @@ TEST_F(AdminAccess, AChallengedPostLeavesTheConnectionReadyForTheRetry) {
   auto challenged = client->Request("POST", "/admin/tag/add", form, body);
   ASSERT_TRUE(challenged) << client->LastError();
   ExpectChallenge(*challenged);
+  EXPECT_EQ(challenged->Header("Connection"), "close");
+  EXPECT_TRUE(client->PeerClosed());
 
   Headers withLogin = form;
   withLogin.emplace_back("Authorization", BasicCredentials(kUser, kPassword));
-  auto done = client->Request("POST", "/admin/tag/add", withLogin, body);
-  ASSERT_TRUE(done) << client->LastError();
+  auto retry = test_support::HttpClient::Connect(Port());
+  ASSERT_NE(retry, nullptr);
+  auto done = retry->Request("POST", "/admin/tag/add", withLogin, body);
+  ASSERT_TRUE(done) << retry->LastError();
   EXPECT_EQ(done->status, 302);
   EXPECT_EQ(Column("SELECT url FROM tag"), std::vector<std::string>{"go"});
 }

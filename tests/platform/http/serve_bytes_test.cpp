@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "internal/platform/http/layers.hpp"
+
 namespace platform::http {
 namespace {
 
@@ -45,6 +47,38 @@ TEST(ServeBytes, InputThatEndsBetweenRequestsGetsNoAnswerAndCutShortGets400) {
       ServeBytes(*app, "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 9\r\n\r\nab");
   EXPECT_TRUE(cut.starts_with("HTTP/1.1 200 OK\r\n")) << cut;
   EXPECT_TRUE(cut.ends_with("error 400")) << cut;
+}
+
+// Only the head of a post is sent: a refusal from the head alone answers it; otherwise the
+// body is awaited and the cut input is a 400.
+TEST(ServeBytes, ALayerThatRefusesFromTheHeadAnswersWithoutTheBody) {
+  const std::string head = "POST /admin/x HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n";
+  const std::string login = "Authorization: Basic dTpw\r\n";  // u:p
+  struct Case {
+    std::string name;
+    bool checkBefore;  // the layer in front of the login states that it passes
+    std::string fields;
+    std::string want;
+  } cases[] = {
+      {"no login", true, "", "Unauthorized"},
+      {"wrong login", true, "Authorization: Basic eDp5\r\n", "Unauthorized"},
+      {"valid login: the body is awaited", true, login, "error 400"},
+      {"a layer in front that may answer", false, "", "error 400"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto app = EchoApp();
+    Handler mark = [](Context& c) { return c.Next(); };
+    if (k.checkBefore) {
+      app->Layer(kAllMethods, "/", mark, PassesOn());
+    } else {
+      app->Layer(kAllMethods, "/", mark);
+    }
+    app->Layer(kAllMethods, "/admin", BasicAuth("u", "p"), BasicAuthHeadCheck("u", "p"));
+    std::string out = ServeBytes(*app, head + k.fields + "\r\n");
+    EXPECT_TRUE(out.ends_with(k.want)) << out;
+    EXPECT_NE(out.find("Connection: close"), out.npos) << out;
+  }
 }
 
 }  // namespace
