@@ -2,6 +2,7 @@
 
 #include "internal/interfaces/cache.hpp"
 #include "internal/interfaces/env.hpp"
+#include "internal/interfaces/failure_mailer.hpp"
 #include "internal/interfaces/mailer.hpp"
 #include "internal/interfaces/repositories.hpp"
 #include "internal/interfaces/stats.hpp"
@@ -19,6 +20,8 @@ class IServiceProvider {
   virtual ICache& GetCacheService() const = 0;
   virtual const IEnv& GetEnvService() const = 0;
   virtual IMailer& GetMailerService() const = 0;
+  // The failure mails to the administrator, queued and sent by a background sender.
+  virtual IFailureMailer& GetFailureMailer() const = 0;
   virtual ITagRepository& GetTagRepository() const = 0;
   // The repositories' transactions: the operations of one admin write sequence run in one.
   virtual ITransactions& GetTransactions() const = 0;

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "internal/helpers/site/site.hpp"
-#include "internal/platform/log/log.hpp"
 #include "internal/platform/value/value.hpp"
 #include "internal/services/handler/head.hpp"
 
@@ -13,15 +12,6 @@ namespace {
 
 constexpr int kNotFound = 404;
 constexpr int kInternal = 500;
-
-void MailFailure(const IServiceProvider& sp, int code, const std::string& text) {
-  const std::string subject = "Ошибка на сайте " + std::string(site::kDomain);
-  const std::string body = "Код: " + std::to_string(code) + "\r\nТекст: " + text;
-  if (platform::Error err =
-          sp.GetMailerService().Send(sp.GetEnvService().GetAdminEmail(), subject, body)) {
-    platform::log::Print(err.Text());
-  }
-}
 
 }  // namespace
 
@@ -38,7 +28,7 @@ platform::http::ErrorHandler initErrorHandler(std::shared_ptr<const IServiceProv
       data["pageTitle"] = "Внутренняя ошибка";
       data["code"] = kInternal;
       data["text"] = "Внутренняя ошибка сервера, идем исправлять...";
-      if (!err.Text().empty()) MailFailure(*sp, code, err.Text());
+      if (!err.Text().empty()) sp->GetFailureMailer().Report(code, err.Text());
     }
     data["headTitle"] = site::kTitle;
     data[std::string(handler::kHeadKey)] = handler::ErrorPageHead(data["pageTitle"].AsString());

@@ -1,11 +1,13 @@
 #include "internal/service_provider/service_provider.hpp"
 
+#include "internal/helpers/site/site.hpp"
 #include "internal/repositories/article.hpp"
 #include "internal/repositories/article_tag.hpp"
 #include "internal/repositories/tag.hpp"
 #include "internal/services/cache/cache.hpp"
 #include "internal/services/db/db.hpp"
 #include "internal/services/env/env.hpp"
+#include "internal/services/mailer/failure_mailer.hpp"
 #include "internal/services/mailer/mailer.hpp"
 
 namespace blog::service_provider {
@@ -39,6 +41,7 @@ class ServiceProvider final : public IServiceProvider {
   std::shared_ptr<const IEnv> env;
   std::shared_ptr<ICache> cache;
   std::shared_ptr<IMailer> mailer;
+  std::shared_ptr<IFailureMailer> failureMailer;
   std::shared_ptr<IArticleRepository> articleRepository;
   std::shared_ptr<ITagRepository> tagRepository;
   std::shared_ptr<IArticleTagRepository> articleTagRepository;
@@ -50,6 +53,7 @@ class ServiceProvider final : public IServiceProvider {
   ICache& GetCacheService() const override { return *cache; }
   const IEnv& GetEnvService() const override { return *env; }
   IMailer& GetMailerService() const override { return *mailer; }
+  IFailureMailer& GetFailureMailer() const override { return *failureMailer; }
   ITagRepository& GetTagRepository() const override { return *tagRepository; }
   ITransactions& GetTransactions() const override { return *transactions; }
   const IStats& GetStatsService() const override { return *stats; }
@@ -73,6 +77,8 @@ platform::Result<std::shared_ptr<const IServiceProvider>> Init(int argc, const c
   sp->transactions = db::NewTransactions(*pool);
   sp->cache = cache::Init();
   sp->mailer = mailer::Init(*sp->env);
+  sp->failureMailer = mailer::NewFailureMailer(sp->mailer, sp->env->GetAdminEmail(),
+                                               "Ошибка на сайте " + std::string(site::kDomain));
   sp->stats = std::make_shared<Stats>(*pool, sp->cache);
   return sp;
 }

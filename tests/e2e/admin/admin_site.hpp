@@ -77,7 +77,8 @@ class AdminSite : public ::testing::Test {
                   std::string_view publish = "2024-01-10 08:30:00", bool active = true);
   void Link(int article, int tag);
 
-  // The failure mails received so far; a mail is delivered before its error page is sent.
+  // The failure mails received so far. They go out after the error page, from the server's
+  // background sender, and repeats of one failure within a minute are one mail.
   std::vector<test_support::ReceivedMail> MailsSoFar() const { return mail_->Mails(); }
   std::vector<test_support::ReceivedMail> WaitForMails(std::size_t count) const {
     return mail_->WaitForMails(count);

@@ -87,8 +87,9 @@ TEST_F(ArticlePages, AStoredDateThatDoesNotParseEndsTheListAndTheEditPage) {
 
   ExpectInternalErrorPage(Get("/admin"), 500);
   ExpectInternalErrorPage(Get("/admin/article/edit/7"), 500);
-  auto mails = WaitForMails(2);
-  ASSERT_EQ(mails.size(), 2u);
+  // The same failure twice within a minute: one mail now.
+  auto mails = WaitForMails(1);
+  ASSERT_EQ(mails.size(), 1u);
   EXPECT_THAT(FailureMailText(mails[0]), StartsWith("Код: 500\r\nТекст: "));
   EXPECT_NE(FailureMailText(mails[0]), "Код: 500\r\nТекст: \r\n");
 }
@@ -591,8 +592,8 @@ TEST_F(ArticlePages, DeleteOfAnUnknownIdIsTheInternalErrorPage) {
   ExpectInternalErrorPage(Get("/admin/article/delete/99"), 500);
   ExpectInternalErrorPage(PostForm("/admin/article/delete/99", {}), 500);
   EXPECT_EQ(Count("article"), 1u);
-  auto mails = WaitForMails(2);
-  ASSERT_EQ(mails.size(), 2u);
+  auto mails = WaitForMails(1);
+  ASSERT_EQ(mails.size(), 1u);
   EXPECT_EQ(FailureMailText(mails[0]), "Код: 500\r\nТекст: sql: no rows in result set\r\n");
 }
 

@@ -58,8 +58,10 @@ TEST_F(AtomicWrites, AStepThatFailsLeavesTheDatabaseAndTheCacheAsBefore) {
     SCOPED_TRACE(c.name);
     ASSERT_THAT(Raw("GET", "/article/seven").body, HasSubstr("Седьмая"));  // cached
     Exec("UPDATE tag SET tag = 'Изменён в базе' WHERE id = 1");
+    // Each case's own text: repeats of one failure would be one mail.
+    const std::string refusal = "refused on purpose " + std::to_string(i);
     Exec("CREATE TRIGGER refuse " + c.trigger +
-         " FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused on purpose'");
+         " FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = '" + refusal + "'");
 
     ExpectInternalErrorPage(PostForm(c.path, c.form), 500);
 
@@ -72,7 +74,7 @@ TEST_F(AtomicWrites, AStepThatFailsLeavesTheDatabaseAndTheCacheAsBefore) {
     EXPECT_THAT(Raw("GET", "/article/seven").body, Not(HasSubstr("Изменён в базе")));
     auto mails = WaitForMails(i + 1);
     ASSERT_EQ(mails.size(), i + 1);
-    EXPECT_EQ(FailureMailText(mails[i]), "Код: 500\r\nТекст: Error 1644: refused on purpose\r\n");
+    EXPECT_EQ(FailureMailText(mails[i]), "Код: 500\r\nТекст: Error 1644: " + refusal + "\r\n");
     Exec("UPDATE tag SET tag = 'Тег 1' WHERE id = 1");
   }
 }

@@ -75,17 +75,17 @@ TEST_F(WritingPages, EditOfAnArticleByPutShowsTheFormWithoutItsValues) {
 
 TEST_F(WritingPages, PlainTextBodyIsRefusedWith422AndWritesNothing) {
   const std::string before = Snapshot();
-  std::size_t mails = 0;
   for (const Page& page : Pages()) {
     if (page.body.empty()) continue;  // the delete pages read no body
     SCOPED_TRACE(page.path);
     HttpReply reply = Authed("POST", page.path, {{"Content-Type", "text/plain"}}, page.body);
     ExpectInternalErrorPage(reply, 422);
-    auto received = WaitForMails(++mails);
-    ASSERT_EQ(received.size(), mails);
-    EXPECT_EQ(FailureMailText(received.back()), "Код: 422\r\nТекст: Unprocessable Entity\r\n");
   }
   EXPECT_EQ(Snapshot(), before);
+  // The same failure again within a minute is counted for a later summary, not mailed.
+  auto received = WaitForMails(1);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(FailureMailText(received[0]), "Код: 422\r\nТекст: Unprocessable Entity\r\n");
 }
 
 }  // namespace

@@ -137,11 +137,10 @@ TEST_F(TagPages, EditAndDeleteOfAnUnknownIdAreTheInternalErrorPage) {
   ExpectInternalErrorPage(Get("/admin/tag/delete/99"), 500);
   ExpectInternalErrorPage(PostForm("/admin/tag/delete/99", {}), 500);
   EXPECT_THAT(Tags(*this), ElementsAre("1 go Go"));
-  auto mails = WaitForMails(4);
-  ASSERT_EQ(mails.size(), 4u);
-  for (const auto& mail : mails) {
-    EXPECT_EQ(FailureMailText(mail), "Код: 500\r\nТекст: sql: no rows in result set\r\n");
-  }
+  // Four times the same failure within a minute: one mail now, the count in a later one.
+  auto mails = WaitForMails(1);
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_EQ(FailureMailText(mails[0]), "Код: 500\r\nТекст: sql: no rows in result set\r\n");
 }
 
 TEST_F(TagPages, DeleteOfAnUnusedTagAsksOnGetAndRemovesItOnPost) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/public/site.hpp"
@@ -166,6 +167,9 @@ TEST_F(ErrorPages, UnreachableMailServerLeavesOneLogLineAndStillRendersThePage) 
              "SMTP_USER=mailer@blog.test", "SMTP_PASSWORD=secret"}));
   ASSERT_NO_FATAL_FAILURE(ExpectMethodNotAllowed());
 
+  // The mail goes after the page, from the background sender.
+  for (int i = 0; i < 250 && e2e::LogLines(app_->Stderr()).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const auto lines = e2e::LogLines(app_->Stderr());
   ASSERT_EQ(lines.size(), 1u) << app_->Stderr();
   static const std::regex kStamped(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} \S.*)");

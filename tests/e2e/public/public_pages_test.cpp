@@ -353,8 +353,9 @@ TEST_F(PublicPages, UnparsableStoredDateFailsThePagesThatListIt) {
     EXPECT_EQ(r.status, 500) << target;
     EXPECT_TRUE(Contains(r.body, kInternalTitle)) << target << r.body;
   }
-  auto mails = peer.WaitForMails(targets.size());
-  ASSERT_EQ(mails.size(), targets.size()) << peer.Log();
+  // One mail per distinct failure within a minute; here all three pages fail on the same date.
+  auto mails = peer.WaitForMails(1);
+  ASSERT_EQ(mails.size(), 1u) << peer.Log();
   for (const auto& mail : mails) {
     const std::string body = e2e::MailBody(mail);
     EXPECT_TRUE(body.starts_with("Код: 500\r\nТекст: ")) << body;
