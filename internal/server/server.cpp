@@ -6,6 +6,7 @@
 #include "internal/server/metrics_page.hpp"
 #include "internal/services/handler/admin/article.hpp"
 #include "internal/services/handler/admin/tag.hpp"
+#include "internal/services/handler/feeds.hpp"
 #include "internal/services/handler/public_pages.hpp"
 
 namespace blog::server {
@@ -99,6 +100,10 @@ platform::Result<std::shared_ptr<http::App>> Init(std::shared_ptr<const IService
   app->Endpoint(http::kGetHead, "/", handler::MainPageHandler(sp));
   app->Endpoint(http::kGetHead, "/tag/:tag", handler::TagHandler(sp));
   app->Endpoint(http::kGetHead, "/article/:article", handler::ArticleHandler(sp));
+  app->Endpoint(http::kGetHead, "/feed.xml", handler::FeedHandler(sp));
+  app->Endpoint(http::kGetHead, "/tag/:tag/feed.xml", handler::TagFeedHandler(sp));
+  app->Endpoint(http::kGetHead, "/sitemap.xml", handler::SitemapHandler(sp));
+  app->Endpoint(http::kGetHead, "/robots.txt", handler::RobotsHandler(sp));
 
   const IEnv& env = sp->GetEnvService();
   if (!env.GetAdminUser().empty() && !env.GetAdminPassword().empty()) {

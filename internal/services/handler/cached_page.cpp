@@ -10,10 +10,10 @@ namespace {
 // asking cheap.
 constexpr std::string_view kPageCacheControl = "no-cache";
 
-platform::Error RenderAndKeep(platform::http::Context& c, RenderedPages& rendered,
-                              std::string_view key, std::string_view templateName,
-                              const ICache::Entry& data) {
-  if (platform::Error err = c.Render(templateName, *data, "_layout")) return err;
+platform::Error WriteAndKeep(platform::http::Context& c, RenderedPages& rendered,
+                             std::string_view key, const PageWriter& write,
+                             const ICache::Entry& data) {
+  if (platform::Error err = write(c, *data)) return err;
   platform::http::Response& res = c.Res();
   auto page = rendered.Keep(key, data, res.Body(), std::string(res.Header("Content-Type")),
                             RenderedPages::Clock::now());
@@ -23,15 +23,29 @@ platform::Error RenderAndKeep(platform::http::Context& c, RenderedPages& rendere
 
 }  // namespace
 
+PageWriter HtmlPage(std::string_view templateName) {
+  return [templateName](platform::http::Context& c, const platform::Value& data) {
+    return c.Render(templateName, data, "_layout");
+  };
+}
+
+PageWriter StoredBody(std::string_view contentType) {
+  return [contentType](platform::http::Context& c, const platform::Value& data) {
+    c.Res().SetHeader("Content-Type", contentType);
+    c.Res().SetBody(data.AsString());
+    return platform::Error();
+  };
+}
+
 platform::Error RenderCached(platform::http::Context& c, ICache& cache, RenderedPages& rendered,
-                             std::string key, std::string_view templateName,
+                             std::string key, const PageWriter& write,
                              const std::function<platform::Result<platform::Value>()>& build) {
   if (auto hit = cache.Get(key)) {
     if (auto page = rendered.Find(key, *hit, RenderedPages::Clock::now())) {
       platform::http::SendRepresentation(c, *page, kPageCacheControl);
       return {};
     }
-    return RenderAndKeep(c, rendered, key, templateName, *hit);
+    return WriteAndKeep(c, rendered, key, write, *hit);
   }
 
   const std::uint64_t generation = cache.Generation();
@@ -39,7 +53,7 @@ platform::Error RenderCached(platform::http::Context& c, ICache& cache, Rendered
   if (!data) return data.error();
   auto entry = std::make_shared<const platform::Value>(std::move(*data));
   cache.Set(key, entry, generation);
-  return RenderAndKeep(c, rendered, key, templateName, entry);
+  return WriteAndKeep(c, rendered, key, write, entry);
 }
 
 }  // namespace blog::handler

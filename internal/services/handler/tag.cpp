@@ -2,8 +2,10 @@
 #include "internal/dto/values.hpp"
 #include "internal/helpers/site/site.hpp"
 #include "internal/mapper/article.hpp"
+#include "internal/services/handler/addresses.hpp"
 #include "internal/services/handler/cached_page.hpp"
 #include "internal/services/handler/head.hpp"
+#include "internal/services/handler/paging.hpp"
 #include "internal/services/handler/public_pages.hpp"
 
 namespace blog::handler {
@@ -12,17 +14,36 @@ platform::http::Handler TagHandler(std::shared_ptr<const IServiceProvider> sp) {
   return [sp = std::move(sp),
           rendered = std::make_shared<RenderedPages>()](platform::http::Context& c) {
     const std::string_view slug = c.Param("tag");
+    const std::size_t size = sp->GetEnvService().GetPageSize();
+    PageRequest request;
+    if (size > 0) {
+      auto asked = RequestedPage(c.RawQuery());
+      if (!asked) return NotFound();
+      if (asked->named && asked->page == 1) {
+        c.Redirect(c.RawPath());
+        return platform::Error();
+      }
+      request = *asked;
+    }
+    const std::size_t page = request.page;
+    // Page 1 keeps the key of the whole list; no key of the other pages begins with "tag".
+    std::string key = page == 1 ? "tag" + std::string(slug)
+                                : "page-tag:" + std::to_string(page) + ":" + std::string(slug);
     return RenderCached(
-        c, sp->GetCacheService(), *rendered, "tag" + std::string(slug), "tag",
+        c, sp->GetCacheService(), *rendered, std::move(key), "tag",
         [&]() -> platform::Result<platform::Value> {
           auto tag = sp->GetTagRepository().GetByURL(c.RequestContext(), slug);
           if (!tag) return platform::Fail(NotFoundIfNoRows(tag.error()));
           auto previews = sp->GetArticleRepository().GetPreviewByTagID(c.RequestContext(), tag->ID);
           if (!previews) return platform::Fail(previews.error());
+          const std::size_t total = previews->size();
+          const std::size_t pages = size > 0 ? PageCount(total, size) : 1;
+          if (page > pages) return platform::Fail(NotFound());
+          if (size > 0) KeepPage(*previews, page, size);
           auto articles = mapper::ConvertArticlePreviewModelsToDTO(*previews);
           if (!articles) return platform::Fail(articles.error());
           const std::string& name = tag->Name;
-          return platform::Value::Map{
+          platform::Value::Map data{
               {"headTitle", site::kTitle},
               {"headDescription", "статьи с тегом " + name},
               {"headKeywords", "программирование, статьи, блог, " + name},
@@ -30,8 +51,10 @@ platform::http::Handler TagHandler(std::shared_ptr<const IServiceProvider> sp) {
               {"articles", dto::ToValue(*articles)},
               // The name apart from the markup of "pageTitle", for the template to print safely.
               {"tag", dto::ToValue(mapper::ConvertTagModelsToDTO({*tag}).front())},
-              {std::string(kHeadKey), TagPageHead(sp->GetEnvService(), *tag, 1)},
+              {std::string(kHeadKey), TagPageHead(sp->GetEnvService(), *tag, page)},
           };
+          if (size > 0) data[std::string(kPagerKey)] = Pager(TagPath(tag->URL), page, pages, total);
+          return data;
         });
   };
 }

@@ -117,7 +117,8 @@ describe('the blog in Chromium', { skip: skip || false }, () => {
     adminPassword = randomPassword();
     const port = await freePort();
     server = await startServer({
-      config: serverConfig({ port, database: db.name, adminPassword }),
+      // One preview a page, so that a second article makes the main page paged.
+      config: { ...serverConfig({ port, database: db.name, adminPassword }), SITE_URL: `http://127.0.0.1:${port}`, PAGE_SIZE: '1' },
       logPath: path.join(artifactsDir, 'server.log'),
     });
     browser = await launchChromium();
@@ -310,6 +311,53 @@ describe('the blog in Chromium', { skip: skip || false }, () => {
     assert.equal(await text(view, '.page-head__lead'), 'С этим тегом пока нет опубликованных статей.');
     await visit(view, `/tag/${tags[1].url}`);
     assert.equal(await text(view, '.card .card__title'), article.title);
+  });
+
+  it('pages the main page and offers the feed and the sitemap', async () => {
+    const older = { url: 'older-one', title: 'Статья постарше' };
+    db.query(`INSERT INTO article (url, title, publish_time, is_active, text, preview_text)
+              VALUES ('${older.url}', '${older.title}', '2020-01-01 00:00:00', 1, '<p>Текст</p>', 'Анонс')`);
+    const flush = async () => {
+      const form = { tag: `flush-${Date.now()}`, url: `flush-${Date.now()}` };
+      const authorization = `Basic ${Buffer.from(`admin:${adminPassword}`).toString('base64')}`;
+      const reply = await (await newPage(admin)).request.post(`${server.url}/admin/tag/add`, {
+        form,
+        headers: { authorization },
+        maxRedirects: 0,
+      });
+      assert.equal(reply.status(), 302);
+    };
+    await flush();
+
+    const page = await newPage(reader);
+    await visit(page, '/');
+    assert.equal(await text(page, '.card .card__title'), article.title);
+    await page.getByRole('link', { name: 'Старше →' }).click();
+    await page.waitForURL('**/?page=2');
+    assert.equal(await text(page, '.card .card__title'), older.title);
+    assert.equal(await text(page, '.pager__where'), 'Страница 2 из 2');
+    assert.equal(await page.getAttribute('link[rel=canonical]', 'href'), `${server.url}/?page=2`);
+    await page.getByRole('link', { name: '← Новее' }).click();
+    await page.waitForURL((url) => url.pathname === '/' && url.search === '');
+    assert.equal(await text(page, '.card .card__title'), article.title);
+
+    // The feed the page links, and the sitemap that robots.txt names.
+    const feedHref = await page.getAttribute('link[rel=alternate][type="application/atom+xml"]', 'href');
+    const feed = await page.request.get(new URL(feedHref, server.url).href);
+    assert.equal(feed.status(), 200);
+    assert.equal(feed.headers()['content-type'], 'application/atom+xml; charset=utf-8');
+    const atom = await feed.text();
+    assert.ok(atom.indexOf(`<title>${article.title}</title>`) < atom.indexOf(`<title>${older.title}</title>`), atom);
+    assert.ok(atom.includes(`href="${server.url}/article/${article.url}"`), atom);
+    const robots = await (await page.request.get(`${server.url}/robots.txt`)).text();
+    assert.match(robots, new RegExp(`^Sitemap: ${server.url}/sitemap.xml$`, 'm'));
+    const sitemap = await (await page.request.get(`${server.url}/sitemap.xml`)).text();
+    for (const slug of [article.url, older.url]) {
+      assert.ok(sitemap.includes(`<loc>${server.url}/article/${slug}</loc>`), sitemap);
+    }
+
+    db.query(`DELETE FROM article WHERE url = '${older.url}'`);
+    await flush();
   });
 
   it('deletes the article after the confirmation', async () => {
