@@ -1,14 +1,21 @@
+#include <chrono>
 #include <csignal>
 #include <string>
 
 #include "internal/platform/http/server.hpp"
 #include "internal/platform/log/log.hpp"
+#include "internal/platform/shutdown/shutdown.hpp"
 #include "internal/server/operations/operations.hpp"
 #include "internal/server/operations/sources.hpp"
 #include "internal/server/server.hpp"
 #include "internal/service_provider/service_provider.hpp"
 
 namespace {
+
+// After SIGTERM or SIGINT the process ends within this, whatever still runs.
+constexpr auto kShutdownLimit = std::chrono::seconds(10);
+// The requests already read get this long to be answered; the mail queue has the rest.
+constexpr auto kAnswerLimit = std::chrono::seconds(5);
 
 blog::server::operations::Operations* reopenOnHangUp = nullptr;
 
@@ -40,8 +47,20 @@ int main(int argc, char* argv[]) {
   platform::http::ServerOptions options;
   options.observer = (*ops)->Observer();
   const std::string address = ":" + env.GetAppPort();
+  platform::shutdown::StopSignal stop;
   auto server = platform::http::Server::Start(**app, address, options);
   if (!server) platform::log::Fatal(server.error().Text());
-  (*server)->Wait();
-  platform::log::Fatal("http: server stopped");
+
+  const std::string signal = platform::shutdown::SignalName(stop.Wait());
+  const auto asked = std::chrono::steady_clock::now();
+  platform::shutdown::ExitIfStillRunningAfter(
+      kShutdownLimit, "shutdown on " + signal + ": not done within 10 s, exiting anyway");
+  // Here, before accepting stops, is the place for a drain phase (readiness answering 503 for
+  // a while, so that a balancer stops sending requests first).
+  (*server)->Shutdown(asked + kAnswerLimit);
+  server->reset();
+  // Here, once the server answers no more, pending failure mails are sent (the mail queue's
+  // drain, within what is left of the limit).
+  platform::log::Print("shutdown on " + signal + ": stopped");
+  return 0;
 }

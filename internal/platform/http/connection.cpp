@@ -72,6 +72,7 @@ void Connection::SetDeadline(Clock::time_point at) {
 
 void Connection::ReadMore() {
   SetReadDeadline();
+  if (phase_ == Phase::kBetween && shared_.draining) return Drop();
   if (phase_ == Phase::kBetween) loop_.MarkIdle(*this);
   std::span<char> space = reader_.Space();
   socket_.async_read_some(
@@ -197,6 +198,7 @@ void Connection::ReadChunk(std::string& chunk) const {
 void Connection::Send(Answer answer, std::string chunk) {
   state_ = State::kWriting;
   answer_ = std::move(answer);
+  if (shared_.draining) answer_.close = true;
   head_ = ResponseHead(answer_);
   bodyOffset_ = 0;
   chunk_ = std::move(chunk);
@@ -301,6 +303,19 @@ std::optional<Clock::time_point> LoopConnections::LongestIdleSince() {
   std::lock_guard lock(mutex_);
   if (idle_.empty()) return std::nullopt;
   return idle_.front().idleSince;
+}
+
+void LoopConnections::CloseIdle() {
+  std::vector<std::shared_ptr<Connection>> idle;
+  {
+    std::lock_guard lock(mutex_);
+    while (!idle_.empty()) {
+      Connection& c = idle_.front();
+      idle_.pop_front();
+      if (auto alive = c.weak_from_this().lock()) idle.push_back(std::move(alive));
+    }
+  }
+  for (const auto& c : idle) c->EvictSoon();
 }
 
 bool LoopConnections::EvictLongestIdle() {

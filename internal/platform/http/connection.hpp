@@ -17,8 +17,8 @@
 
 #include "internal/platform/http/answer.hpp"
 #include "internal/platform/http/app.hpp"
-#include "internal/platform/http/limits.hpp"
 #include "internal/platform/http/exchange.hpp"
+#include "internal/platform/http/limits.hpp"
 #include "internal/platform/http/loop_threads.hpp"
 #include "internal/platform/http/request_reader.hpp"
 
@@ -38,6 +38,7 @@ struct ConnectionShared {
   const ExchangeObserver observer;
   std::atomic<std::size_t> count{0};     // connections counted against the limit
   std::atomic<std::size_t> refusing{0};  // answered 503 and not yet closed
+  std::atomic<bool> draining{false};     // shutting down: answer what was read, then close
   std::size_t refusingMost = 0;          // past this many, a refusal closes without lingering
   std::optional<LoopThreads> threads;
   std::vector<std::unique_ptr<LoopConnections>> perLoop;  // one per event loop
@@ -152,6 +153,8 @@ class LoopConnections {
   // Takes the longest-idle connection off the idle list and asks it to close; false when
   // none is idle.
   bool EvictLongestIdle();
+  // Asks every idle connection to close.
+  void CloseIdle();
 
  private:
   std::mutex mutex_;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <boost/asio.hpp>
 #include <charconv>
-#include <condition_variable>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -23,7 +23,7 @@ struct Server::Impl {
       : shared(app, o.timeLimits, o.observer),
         options(o),
         loops(MakeLoops(loopCount)),
-        acceptor(*loops.front()) {
+        acceptor(asio::make_strand(*loops.front())) {
     for (auto& loop : loops) {
       shared.perLoop.push_back(std::make_unique<LoopConnections>());
       sweeps.emplace_back(*loop);
@@ -49,14 +49,13 @@ struct Server::Impl {
   std::vector<std::unique_ptr<asio::io_context>> loops;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
   std::vector<asio::steady_timer> sweeps;  // one per loop, closing connections past deadlines
-  tcp::acceptor acceptor;                  // on the first loop
+  tcp::acceptor acceptor;                  // on a strand of the first loop
   std::size_t nextLoop = 0;                // new connections go round the loops
   std::optional<asio::steady_timer> acceptRetry;
   int port = 0;
   std::size_t connectionLimit = 0;
 
   std::mutex stateMutex;
-  std::condition_variable stoppedChanged;
   bool stopped = false;
 };
 
@@ -187,9 +186,22 @@ Result<std::unique_ptr<Server>> Server::Start(const App& app, std::string_view a
 
 int Server::Port() const { return impl_->port; }
 
-void Server::Wait() {
-  std::unique_lock lock(impl_->stateMutex);
-  impl_->stoppedChanged.wait(lock, [&] { return impl_->stopped; });
+void Server::Shutdown(std::chrono::steady_clock::time_point deadline) {
+  impl_->shared.draining = true;
+  std::promise<void> closed;
+  asio::post(impl_->acceptor.get_executor(), [this, &closed] {
+    error_code ignored;
+    impl_->acceptor.close(ignored);
+    if (impl_->acceptRetry) impl_->acceptRetry->cancel();
+    closed.set_value();
+  });
+  closed.get_future().wait_until(deadline);
+  for (auto& loop : impl_->shared.perLoop) loop->CloseIdle();
+  auto open = [&] { return impl_->shared.count > 0 || impl_->shared.refusing > 0; };
+  while (open() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  Stop();
 }
 
 void Server::Stop() {
@@ -204,7 +216,6 @@ void Server::Stop() {
   impl_->shared.threads.reset();
   error_code ignored;
   impl_->acceptor.close(ignored);
-  impl_->stoppedChanged.notify_all();
 }
 
 }  // namespace platform::http

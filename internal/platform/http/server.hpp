@@ -1,12 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string_view>
 
 #include "internal/platform/error/error.hpp"
-#include "internal/platform/http/limits.hpp"
 #include "internal/platform/http/exchange.hpp"
+#include "internal/platform/http/limits.hpp"
 
 namespace platform::http {
 
@@ -40,9 +41,11 @@ class Server {
 
   // The bound port (useful when the system picked it).
   int Port() const;
-  // Blocks until the server is stopped.
-  void Wait();
   void Stop();
+  // Stops gracefully: accepts no more connections, closes those waiting for a request, answers
+  // the requests already read (with "Connection: close"), and waits for their connections to
+  // close; at `deadline` at the latest it stops.
+  void Shutdown(std::chrono::steady_clock::time_point deadline);
 
   struct Impl;
   explicit Server(std::unique_ptr<Impl> impl);
