@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <string>
@@ -14,8 +15,11 @@ namespace {
 
 // After SIGTERM or SIGINT the process ends within this, whatever still runs.
 constexpr auto kShutdownLimit = std::chrono::seconds(10);
-// The requests already read get this long to be answered; the mail queue has the rest.
+// The requests already read get this long to be answered; then pending failure mails get up
+// to kMailLimit of what is left, less a margin for the exit itself.
 constexpr auto kAnswerLimit = std::chrono::seconds(5);
+constexpr auto kMailLimit = std::chrono::milliseconds(5000);
+constexpr auto kExitMargin = std::chrono::milliseconds(500);
 
 blog::server::operations::Operations* reopenOnHangUp = nullptr;
 
@@ -59,8 +63,10 @@ int main(int argc, char* argv[]) {
   // a while, so that a balancer stops sending requests first).
   (*server)->Shutdown(asked + kAnswerLimit);
   server->reset();
-  // Here, once the server answers no more, pending failure mails are sent (the mail queue's
-  // drain, within what is left of the limit).
+  // Once the server answers no more, pending failure mails go, within what is left.
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      asked + kShutdownLimit - kExitMargin - std::chrono::steady_clock::now());
+  (*sp)->GetFailureMailer().Drain(std::clamp(left, std::chrono::milliseconds(0), kMailLimit));
   platform::log::Print("shutdown on " + signal + ": stopped");
   return 0;
 }
