@@ -21,6 +21,10 @@ std::int64_t Ticks(Clock::time_point at) { return at.time_since_epoch().count();
 
 }  // namespace
 
+ConnectionShared::ConnectionShared(const App& a, TimeLimits t, ExchangeObserver o)
+    : app(a), limits(t), observer(std::move(o)) {}
+ConnectionShared::~ConnectionShared() = default;
+
 Connection::Connection(ConnectionShared& shared, LoopConnections& loop, tcp::socket socket,
                        bool counted)
     : shared_(shared), loop_(loop), socket_(std::move(socket)), counted_(counted) {

@@ -30,8 +30,10 @@ class LoopConnections;
 
 // What the connections of one server share with it.
 struct ConnectionShared {
-  ConnectionShared(const App& a, TimeLimits t, ExchangeObserver o)
-      : app(a), limits(t), observer(std::move(o)) {}
+  // Out of line, where LoopConnections is complete (clang instantiates the members'
+  // destructors with an inline constructor).
+  ConnectionShared(const App& a, TimeLimits t, ExchangeObserver o);
+  ~ConnectionShared();
 
   const App& app;
   const TimeLimits limits;

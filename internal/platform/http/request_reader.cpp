@@ -25,6 +25,12 @@ constexpr std::size_t kMostPerRead = 64 * 1024;
 
 using Parser = bhttp::request_parser<bhttp::string_body>;
 
+// The parser of Boost 1.81 asserts (so debug builds abort) when the last chunk's line "0\r\n"
+// is followed by one more byte and then parsed again, while release builds read that case
+// correctly. A chunked body always ends with at least these five bytes unread ("0\r\n\r\n"),
+// so a shorter tail of a chunked body waits for more input before it is parsed.
+constexpr std::size_t kShortestChunkedEnd = 5;
+
 Request ToRequest(const bhttp::request<bhttp::string_body>& msg) {
   Request req;
   req.method = std::string(msg.method_string());
@@ -60,6 +66,7 @@ struct RequestReader::Impl {
     while (buffer.size() > 0 && !(untilHead ? p.is_header_done() : p.is_done())) {
       beast::error_code ec;
       bool inHead = !p.is_header_done();
+      if (!inHead && p.chunked() && buffer.size() < kShortestChunkedEnd) break;
       std::size_t n = p.put(buffer.data(), ec);
       buffer.consume(n);
       if (inHead) headBytes += n;
