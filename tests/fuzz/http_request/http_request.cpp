@@ -1,7 +1,7 @@
 // The bytes one client sends on one connection: request heads, bodies (by Content-Length or
 // chunked) and pipelined requests, read by the server's own request reader and answered by a
-// small application with the blog's layers. The input is read twice, at once and in small
-// pieces as a slow client would send it; both readings must see the same requests.
+// small application with the blog's layers and compression. The input is read twice, at once
+// and in small pieces as a slow client would send it; both readings must see the same requests.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "internal/platform/compress/encoding.hpp"
 #include "internal/platform/http/answer.hpp"
 #include "internal/platform/http/app.hpp"
 #include "internal/platform/http/layers.hpp"
@@ -21,10 +22,13 @@ using namespace platform::http;
 using platform::Error;
 
 std::unique_ptr<App> TestApp() {
-  auto app = std::make_unique<App>(Config{nullptr, [](Context& c, const Error& e) {
-                                            c.Res().SetBody("error " + e.Text());
-                                            return Error();
-                                          }});
+  Config config;
+  config.errorHandler = [](Context& c, const Error& e) {
+    c.Res().SetBody("error " + e.Text());
+    return Error();
+  };
+  config.compression = {platform::compress::Encoding::kGzip};
+  auto app = std::make_unique<App>(std::move(config));
   app->Layer(kAllMethods, "/", Cors());
   app->Layer(kAllMethods, "/", Recover());
   const auto echo = [](Context& c) {
@@ -35,8 +39,14 @@ std::unique_ptr<App> TestApp() {
   app->Endpoint(kGetHead, "/", echo);
   app->Endpoint(kGetHead, "/article/:id", echo);
   app->Endpoint(kPost, "/echo", echo);
+  app->Endpoint(kGetHead, "/long", [](Context& c) {  // long enough to be compressed
+    c.Res().SetHeader("Content-Type", kTextHtml);
+    c.Res().SetBody(std::string(2048, 'x'));
+    return Error();
+  });
   auto admin = app->Group("/admin");
   admin.Layer(kAllMethods, BasicAuth("admin", "pa:ss"));
+  admin.Layer(kAllMethods, RefuseCrossSitePosts());
   admin.Endpoint(kAllMethods, "/tag/edit/:id<int>", echo);
   return app;
 }

@@ -1,7 +1,8 @@
 // The path of a GET request for a static file: percent-decoded and normalised by the static-file
-// layer, which must never open a file outside its directory. The input's first line is the
-// request target, an optional second line the If-Modified-Since header. The directory is made
-// for the run: web/ with a few files, and a file beside web/ that must never be served.
+// layer, which must never open a file outside its directory. The input's lines are the request
+// target and then, each optional, If-Modified-Since, If-None-Match and Accept-Encoding; the
+// layer runs with caching and compression on, as the site can configure it. The directory is
+// made for the run: web/ with a few files, and a file beside web/ that must never be served.
 #include <unistd.h>
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "internal/platform/compress/encoding.hpp"
 #include "internal/platform/http/app.hpp"
 #include "internal/platform/http/layers.hpp"
 
@@ -28,12 +30,13 @@ class StaticSite {
     web_ = fs::canonical(root_) / "web";
     fs::create_directories(web_ / "sub" / "deeper");
     Write(web_ / "index.html", "<p>index</p>");
-    Write(web_ / "site.css", "p{}");
+    Write(web_ / "site.css", std::string(2048, 'p'));
     Write(web_ / "sub" / "index.html", "sub");
     Write(web_ / "sub" / "a b%.txt", "odd name");
     Write(web_ / "sub" / "deeper" / "noext", "\x89PNG\r\n\x1a\n");
     Write(root_ / "secret.txt", "outside");
-    app_.Layer(platform::http::kGetHead, "/", platform::http::StaticFiles(web_.string()));
+    app_.Layer(platform::http::kGetHead, "/",
+               platform::http::StaticFiles(web_.string(), {"v", "max-age=31536000", "max-age=60"}));
   }
   ~StaticSite() {
     std::error_code ignored;
@@ -56,7 +59,8 @@ class StaticSite {
 
   fs::path root_;
   fs::path web_;
-  platform::http::App app_{platform::http::Config{}};
+  platform::http::App app_{platform::http::Config{
+      .compression = {platform::compress::Encoding::kBrotli, platform::compress::Encoding::kGzip}}};
 };
 
 }  // namespace
@@ -64,11 +68,18 @@ class StaticSite {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const StaticSite site;
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  const std::size_t eol = input.find('\n');
+  auto line = [&input] {
+    const std::size_t eol = input.find('\n');
+    std::string_view first = input.substr(0, eol);
+    input.remove_prefix(eol == input.npos ? input.size() : eol + 1);
+    return first;
+  };
   platform::http::Request request;
   request.method = "GET";
-  request.target = std::string(input.substr(0, eol));
-  if (eol != input.npos) request.headers.Add("If-Modified-Since", input.substr(eol + 1));
+  request.target = std::string(line());
+  for (const char* name : {"If-Modified-Since", "If-None-Match", "Accept-Encoding"}) {
+    if (!input.empty()) request.headers.Add(name, line());
+  }
   const platform::http::Response response = site.App().Serve(request);
   if (response.File() && !site.Inside(response.File()->Fd())) std::abort();
   return 0;
