@@ -1,7 +1,8 @@
 // The bytes one client sends on one connection: request heads, bodies (by Content-Length or
 // chunked) and pipelined requests, read by the server's own request reader and answered by a
-// small application with the blog's layers and compression. The input is read twice, at once
-// and in small pieces as a slow client would send it; both readings must see the same requests.
+// small application with the blog's layers (and their checks of a head before its body is
+// read) and compression. The input is read twice, at once and in small pieces as a slow
+// client would send it; both readings must see the same requests.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "internal/platform/compress/encoding.hpp"
 #include "internal/platform/http/answer.hpp"
 #include "internal/platform/http/app.hpp"
+#include "internal/platform/http/head_check.hpp"
 #include "internal/platform/http/layers.hpp"
 #include "internal/platform/http/request_reader.hpp"
 
@@ -29,8 +31,8 @@ std::unique_ptr<App> TestApp() {
   };
   config.compression = {platform::compress::Encoding::kGzip};
   auto app = std::make_unique<App>(std::move(config));
-  app->Layer(kAllMethods, "/", Cors());
-  app->Layer(kAllMethods, "/", Recover());
+  app->Layer(kAllMethods, "/", Cors(), CorsHeadCheck());
+  app->Layer(kAllMethods, "/", Recover(), PassesOn());
   const auto echo = [](Context& c) {
     c.Res().SetBody(std::string(c.Method()) + " " + std::string(c.RawPath()) + " " +
                     std::string(c.Param("id")) + std::string(c.Body()));
@@ -45,7 +47,7 @@ std::unique_ptr<App> TestApp() {
     return Error();
   });
   auto admin = app->Group("/admin");
-  admin.Layer(kAllMethods, BasicAuth("admin", "pa:ss"));
+  admin.Layer(kAllMethods, BasicAuth("admin", "pa:ss"), BasicAuthHeadCheck("admin", "pa:ss"));
   admin.Layer(kAllMethods, RefuseCrossSitePosts());
   admin.Endpoint(kAllMethods, "/tag/edit/:id<int>", echo);
   return app;
@@ -80,7 +82,11 @@ std::string Read(const App& app, std::string_view input, std::size_t piece) {
       }
       case RequestReader::Step::kHead:
         (void)reader.ExpectsContinue();
-        continue;
+        if (!app.RefusesByHead(reader.Head())) continue;
+        // Answered from its head, its body never read; the connection ends.
+        seen += "refused by its head " + Describe(reader.Head());
+        (void)ResponseHead(AnswerWithoutBody(app, reader.Head()));
+        return seen;
       case RequestReader::Step::kRequest: {
         const ReadRequest read = reader.TakeRequest();
         seen += "request " + Describe(read.request) + (read.keepAlive ? " keep-alive\n" : "\n");

@@ -59,8 +59,12 @@ class StaticSite {
 
   fs::path root_;
   fs::path web_;
-  platform::http::App app_{platform::http::Config{
-      .compression = {platform::compress::Encoding::kBrotli, platform::compress::Encoding::kGzip}}};
+  platform::http::App app_{[] {
+    platform::http::Config config;
+    config.compression = {platform::compress::Encoding::kBrotli,
+                          platform::compress::Encoding::kGzip};
+    return config;
+  }()};
 };
 
 }  // namespace
