@@ -18,12 +18,20 @@ struct PoolStats {
   std::uint64_t failed = 0;
 };
 
+struct MailStats {
+  std::uint64_t sent = 0;
+  std::uint64_t failed = 0;
+  std::uint64_t coalesced = 0;
+  std::uint64_t dropped = 0;
+};
+
 // The figures the services keep for an operator (the metrics listener reads them).
 class IStats {
  public:
   virtual ~IStats() = default;
   virtual CacheStats Cache() const = 0;
   virtual PoolStats Pool() const = 0;
+  virtual MailStats FailureMails() const = 0;
 };
 
 }  // namespace blog

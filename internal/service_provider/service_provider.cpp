@@ -16,8 +16,9 @@ namespace {
 
 class Stats final : public IStats {
  public:
-  Stats(std::shared_ptr<platform::mysql::Pool> pool, std::shared_ptr<ICache> cache)
-      : pool_(std::move(pool)), cache_(std::move(cache)) {}
+  Stats(std::shared_ptr<platform::mysql::Pool> pool, std::shared_ptr<ICache> cache,
+        std::shared_ptr<IFailureMailer> mails)
+      : pool_(std::move(pool)), cache_(std::move(cache)), mails_(std::move(mails)) {}
 
   CacheStats Cache() const override {
     const auto* source = dynamic_cast<const cache::StatisticsSource*>(cache_.get());
@@ -31,9 +32,17 @@ class Stats final : public IStats {
     return {.open = s.open, .idle = s.idle, .succeeded = s.succeeded, .failed = s.failed};
   }
 
+  MailStats FailureMails() const override {
+    const auto* source = dynamic_cast<const mailer::FailureMailStatisticsSource*>(mails_.get());
+    if (source == nullptr) return {};
+    const auto s = source->Stats();
+    return {.sent = s.sent, .failed = s.failed, .coalesced = s.coalesced, .dropped = s.dropped};
+  }
+
  private:
   std::shared_ptr<platform::mysql::Pool> pool_;
   std::shared_ptr<ICache> cache_;
+  std::shared_ptr<IFailureMailer> mails_;
 };
 
 class ServiceProvider final : public IServiceProvider {
@@ -79,7 +88,7 @@ platform::Result<std::shared_ptr<const IServiceProvider>> Init(int argc, const c
   sp->mailer = mailer::Init(*sp->env);
   sp->failureMailer = mailer::NewFailureMailer(sp->mailer, sp->env->GetAdminEmail(),
                                                "Ошибка на сайте " + std::string(site::kDomain));
-  sp->stats = std::make_shared<Stats>(*pool, sp->cache);
+  sp->stats = std::make_shared<Stats>(*pool, sp->cache, sp->failureMailer);
   return sp;
 }
 

@@ -33,6 +33,21 @@ void WritePool(const IStats& stats, Exposition& out) {
   out.Sample("blog_db_statements_total", {{"outcome", "error"}}, static_cast<double>(pool.failed));
 }
 
+void WriteFailureMails(const IStats& stats, Exposition& out) {
+  const MailStats mails = stats.FailureMails();
+  out.Family(
+      "blog_failure_mails_total", "counter",
+      "Failures reported to the administrator, by what became of them: mails sent or failed, "
+      "repeats coalesced into a summary, failures dropped while the queue was full.");
+  out.Sample("blog_failure_mails_total", {{"outcome", "sent"}}, static_cast<double>(mails.sent));
+  out.Sample("blog_failure_mails_total", {{"outcome", "failed"}},
+             static_cast<double>(mails.failed));
+  out.Sample("blog_failure_mails_total", {{"outcome", "coalesced"}},
+             static_cast<double>(mails.coalesced));
+  out.Sample("blog_failure_mails_total", {{"outcome", "dropped"}},
+             static_cast<double>(mails.dropped));
+}
+
 }  // namespace
 
 std::vector<MetricsSource> ServiceSources(const IServiceProvider& sp) {
@@ -40,6 +55,7 @@ std::vector<MetricsSource> ServiceSources(const IServiceProvider& sp) {
   return {
       [&stats](Exposition& out) { WriteCache(stats, out); },
       [&stats](Exposition& out) { WritePool(stats, out); },
+      [&stats](Exposition& out) { WriteFailureMails(stats, out); },
   };
 }
 

@@ -7,7 +7,8 @@
 
 namespace blog::server::operations {
 
-// The services' families of the metrics page: the page-data cache and the database pool.
+// The services' families of the metrics page: the page-data cache, the database pool and the
+// failure mails.
 std::vector<MetricsSource> ServiceSources(const IServiceProvider& sp);
 
 }  // namespace blog::server::operations

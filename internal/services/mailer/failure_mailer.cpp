@@ -47,6 +47,7 @@ struct State {
   std::deque<std::string> outbox;  // bodies to send, oldest first
   std::map<Key, Window> windows;
   std::size_t dropped = 0;
+  FailureMailStatistics stats;  // under mu
   bool draining = false;
   bool done = false;
 
@@ -56,10 +57,12 @@ struct State {
     if (draining && done) return;
     if (auto open = windows.find(key); open != windows.end()) {
       ++open->second.repeats;
+      ++stats.coalesced;
       return;
     }
     if (windows.size() >= options.capacity || outbox.size() >= options.capacity) {
       ++dropped;
+      ++stats.dropped;
       return;
     }
     outbox.push_back(Body(key));
@@ -120,8 +123,10 @@ struct State {
 
   void Run() {
     while (auto body = Next()) {
-      if (platform::Error err = mailer->Send(recipient, subject, *body))
-        platform::log::Print(err.Text());
+      platform::Error err = mailer->Send(recipient, subject, *body);
+      if (err) platform::log::Print(err.Text());
+      std::lock_guard lock(mu);
+      ++(err ? stats.failed : stats.sent);
     }
     std::lock_guard lock(mu);
     done = true;
@@ -129,7 +134,7 @@ struct State {
   }
 };
 
-class failureMailer final : public IFailureMailer {
+class failureMailer final : public IFailureMailer, public FailureMailStatisticsSource {
  public:
   explicit failureMailer(std::shared_ptr<State> state) : state_(std::move(state)) {
     std::thread([state = state_] { state->Run(); }).detach();
@@ -138,6 +143,11 @@ class failureMailer final : public IFailureMailer {
   ~failureMailer() override { Drain(std::chrono::milliseconds(0)); }
 
   void Report(int code, std::string_view text) override { state_->Report(code, text); }
+
+  FailureMailStatistics Stats() const override {
+    std::lock_guard lock(state_->mu);
+    return state_->stats;
+  }
 
   void Drain(std::chrono::milliseconds limit) override {
     std::unique_lock lock(state_->mu);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,21 @@ struct FailureMailerOptions {
 //   - repeats within the window are counted; when it closes with a count, one summary goes
 //     (the same two lines, then the count) and opens the next window;
 //   - a failed send writes its error as one line of the process log.
+// What the failure mailer tells an operator.
+struct FailureMailStatistics {
+  std::uint64_t sent = 0;       // mails the server took, summaries included
+  std::uint64_t failed = 0;     // mails the server refused or never got
+  std::uint64_t coalesced = 0;  // failures counted in a summary instead of mailed
+  std::uint64_t dropped = 0;    // failures dropped while the queue was full
+};
+
+// Implemented by the mailer that NewFailureMailer makes.
+class FailureMailStatisticsSource {
+ public:
+  virtual ~FailureMailStatisticsSource() = default;
+  virtual FailureMailStatistics Stats() const = 0;
+};
+
 std::shared_ptr<IFailureMailer> NewFailureMailer(std::shared_ptr<IMailer> mailer,
                                                  std::string recipient, std::string subject,
                                                  FailureMailerOptions options = {});

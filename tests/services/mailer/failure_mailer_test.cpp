@@ -98,6 +98,12 @@ TEST_F(FailureMailerTest, RepeatsWithinTheWindowBecomeOneSummaryWithTheCount) {
   ASSERT_EQ(mails.size(), 4u);
   EXPECT_THAT(mails[3], HasSubstr("Повторений с предыдущего письма: 1"));
   EXPECT_EQ(mailer_->WaitFor(5, 700ms).size(), 4u);
+
+  failures->Drain(5s);
+  const auto stats = dynamic_cast<const FailureMailStatisticsSource&>(*failures).Stats();
+  EXPECT_EQ(stats.sent, 4u);
+  EXPECT_EQ(stats.coalesced, 200u);
+  EXPECT_EQ(stats.failed + stats.dropped, 0u);
 }
 
 TEST_F(FailureMailerTest, AFullQueueDropsTheNewestAndTheNextMailCountsThem) {
@@ -113,6 +119,10 @@ TEST_F(FailureMailerTest, AFullQueueDropsTheNewestAndTheNextMailCountsThem) {
                           "Код: 500\r\nТекст: b\r\nНе отправлено писем о других ошибках "
                           "(очередь была полна): 2",
                           "Код: 500\r\nТекст: c"));
+  failures->Drain(5s);
+  const auto stats = dynamic_cast<const FailureMailStatisticsSource&>(*failures).Stats();
+  EXPECT_EQ(stats.dropped, 2u);
+  EXPECT_EQ(stats.sent, 3u);
 }
 
 TEST_F(FailureMailerTest, AFailedSendIsOneLineOfTheLog) {
@@ -125,6 +135,7 @@ TEST_F(FailureMailerTest, AFailedSendIsOneLineOfTheLog) {
   EXPECT_THAT(mailer_->WaitFor(1), ElementsAre("Код: 500\r\nТекст: boom"));
   EXPECT_THAT(log, ::testing::EndsWith(" smtp: the server is down\n"));
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
+  EXPECT_EQ(dynamic_cast<const FailureMailStatisticsSource&>(*failures).Stats().failed, 1u);
 }
 
 // At shutdown the open windows' counts go out at once, and the drain gives up at its limit
