@@ -227,7 +227,8 @@ TEST(HttpDate, ParsesTheThreeFormsAndRefusesTheRest) {
   EXPECT_EQ(ParseHttpDate("Sunday, 06-Nov-94 08:49:37 GMT"), t);
   EXPECT_EQ(ParseHttpDate("Sun Nov  6 08:49:37 1994"), t);
   for (std::string_view bad : {"Sun, 06 Nov 1994 08:49:37", "Sun, 31 Feb 1994 08:49:37 GMT",
-                               "Sun, 06 Nov 1994 25:49:37 GMT", "06 Nov 1994", ""}) {
+                               "Sun, 06 Nov 1994 25:49:37 GMT", "Sun, 06 Nov 1994 24:00:00 GMT",
+                               "Sun, 06 Nov 1994 08:60:37 GMT", "06 Nov 1994", ""}) {
     EXPECT_FALSE(ParseHttpDate(bad)) << bad;
   }
 }

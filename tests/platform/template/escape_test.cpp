@@ -76,6 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
              "<script>f(\"\\u0022); alert(1); (\\u0022\")</script>"},
         Case{"js_string", "<script>var s = \"{{ .v }}\";</script>", "\";alert(1)//\n",
              "<script>var s = \"\\u0022;alert(1)\\/\\/\\n\";</script>"},
+        Case{"js_line_separators", "<script>var s = \"{{ .v }}\";</script>", "a\u2028b\u2029c",
+             "<script>var s = \"a\\u2028b\\u2029c\";</script>"},
         Case{"js_single_string", "<script>var s = '{{ .v }}';</script>", "' + alert(1) + '",
              "<script>var s = '\\u0027 \\u002b alert(1) \\u002b \\u0027';</script>"},
         Case{"js_regexp", "<script>var r = /{{ .v }}/;</script>", "a.*/;alert(1)//",
