@@ -176,11 +176,14 @@ Result<std::unique_ptr<Server>> Server::Start(const App& app, std::string_view a
     impl->guards.push_back(asio::make_work_guard(*loop));
     loopList.push_back(loop.get());
   }
-  impl->Accept();
+  // The threads start before the first accept, so no handler runs while `threads` is still
+  // being constructed (and not yet there for the handlers to use); the first accept is started
+  // on a loop, like every later one.
+  impl->shared.threads.emplace(std::move(loopList), options.maxAddedThreads);
+  asio::post(*impl->loops.front(), [server = impl.get()] { server->Accept(); });
   for (std::size_t i = 0; i < impl->loops.size(); ++i) {
     impl->SweepEvery(i, SweepPeriod(options.timeLimits));
   }
-  impl->shared.threads.emplace(std::move(loopList), options.maxAddedThreads);
   return std::make_unique<Server>(std::move(impl));
 }
 
