@@ -4,6 +4,7 @@
 // whole conversation with the blog's LOGIN authenticator.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,12 +26,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr auto kConnectLimit = 5s;
+constexpr int kWaitForClientMs = 6000;  // longer than the client tries to connect
+
 // The server's side: a listening socket on 127.0.0.1 and one thread for the whole run, which
 // answers each connection with the script it was given.
 class Peer {
  public:
   Peer() {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -51,8 +55,12 @@ class Peer {
 
   const std::string& Address() const { return address_; }
 
-  // The next connection gets these bytes.
+  // The next connection gets these bytes. A connection still waiting from an earlier input
+  // (whose client gave up connecting, as under heavy load) is closed first.
   void Expect(std::string_view script) {
+    for (int stale; (stale = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+      close(stale);
+    }
     std::lock_guard lock(mutex_);
     script_ = script;
     pending_ = true;
@@ -80,10 +88,13 @@ class Peer {
     }
   }
 
-  // Sends the whole script, stops sending and reads until the client hangs up.
+  // Sends the whole script, stops sending and reads until the client hangs up. A client that
+  // gave up connecting leaves nothing to answer.
   void Answer(std::string_view script) {
+    pollfd ready{listener_, POLLIN, 0};
+    if (poll(&ready, 1, kWaitForClientMs) != 1) return;
     const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) std::abort();
+    if (fd < 0) return;
     while (!script.empty()) {
       const ssize_t n = send(fd, script.data(), script.size(), MSG_NOSIGNAL);
       if (n <= 0) break;  // the client hung up early
@@ -113,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto auth = blog::mailer::GetMailerAuth("blog@example.test", "s3cret");
   (void)platform::smtp::SendMail(peer.Address(), auth, "blog@example.test", "admin@example.test",
                                  "Subject: failure\r\n\r\n.a line with a dot\nbare line feed\n",
-                                 platform::smtp::Limits{2s, 2s});
+                                 platform::smtp::Limits{kConnectLimit, 2s});
   peer.Finish();
   return 0;
 }
