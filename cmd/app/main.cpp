@@ -2,10 +2,12 @@
 #include <chrono>
 #include <csignal>
 #include <string>
+#include <thread>
 
 #include "internal/platform/http/server.hpp"
 #include "internal/platform/log/log.hpp"
 #include "internal/platform/shutdown/shutdown.hpp"
+#include "internal/server/health.hpp"
 #include "internal/server/operations/operations.hpp"
 #include "internal/server/operations/sources.hpp"
 #include "internal/server/server.hpp"
@@ -15,9 +17,12 @@ namespace {
 
 // After SIGTERM or SIGINT the process ends within this, whatever still runs.
 constexpr auto kShutdownLimit = std::chrono::seconds(10);
-// The requests already read get this long to be answered; then pending failure mails get up
-// to kMailLimit of what is left, less a margin for the exit itself.
-constexpr auto kAnswerLimit = std::chrono::seconds(5);
+// The drain: readiness fails this long before the server stops accepting.
+constexpr auto kDrainTime = std::chrono::seconds(2);
+// Counted from the signal, the drain included: the requests already read are answered by
+// then; then pending failure mails get up to kMailLimit of what is left, less a margin for
+// the exit itself.
+constexpr auto kAnswerLimit = std::chrono::seconds(7);
 constexpr auto kMailLimit = std::chrono::milliseconds(5000);
 constexpr auto kExitMargin = std::chrono::milliseconds(500);
 
@@ -59,8 +64,10 @@ int main(int argc, char* argv[]) {
   const auto asked = std::chrono::steady_clock::now();
   platform::shutdown::ExitIfStillRunningAfter(
       kShutdownLimit, "shutdown on " + signal + ": not done within 10 s, exiting anyway");
-  // Here, before accepting stops, is the place for a drain phase (readiness answering 503 for
-  // a while, so that a balancer stops sending requests first).
+  // Readiness answers 503 for a while before accepting stops, so that a balancer moves away
+  // first; requests keep being served meanwhile.
+  blog::server::BeginDrain();
+  std::this_thread::sleep_for(kDrainTime);
   (*server)->Shutdown(asked + kAnswerLimit);
   server->reset();
   // Once the server answers no more, pending failure mails go, within what is left.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -34,6 +35,8 @@ class IEnv {
   virtual const std::string& GetSiteAuthor() const = 0;
   // Previews per page of the main and tag pages; 0 puts them all on one page.
   virtual std::size_t GetPageSize() const = 0;
+  // How often the shared cache generation is read (CACHE_SYNC_MS); 0: never.
+  virtual std::chrono::milliseconds GetCacheSync() const = 0;
   // "host:port" of the Prometheus listener; empty: none. Checked when the listener starts.
   virtual const std::string& GetMetricsAddr() const = 0;
   // The access log: a file, "-" for standard output; empty: none. Opened at start-up.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "internal/interfaces/cache.hpp"
+#include "internal/interfaces/cache_generation.hpp"
 #include "internal/interfaces/env.hpp"
 #include "internal/interfaces/failure_mailer.hpp"
 #include "internal/interfaces/mailer.hpp"
@@ -25,6 +26,8 @@ class IServiceProvider {
   virtual ITagRepository& GetTagRepository() const = 0;
   // The repositories' transactions: the operations of one admin write sequence run in one.
   virtual ITransactions& GetTransactions() const = 0;
+  // The cross-instance counter every admin write bumps inside its transaction.
+  virtual ICacheGeneration& GetCacheGeneration() const = 0;
   virtual const IStats& GetStatsService() const = 0;
 };
 

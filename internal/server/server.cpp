@@ -3,6 +3,7 @@
 #include "internal/platform/http/layers.hpp"
 #include "internal/server/engine.hpp"
 #include "internal/server/error_handler.hpp"
+#include "internal/server/health.hpp"
 #include "internal/server/metrics_page.hpp"
 #include "internal/services/handler/admin/article.hpp"
 #include "internal/services/handler/admin/tag.hpp"
@@ -104,6 +105,8 @@ platform::Result<std::shared_ptr<http::App>> Init(std::shared_ptr<const IService
   app->Endpoint(http::kGetHead, "/tag/:tag/feed.xml", handler::TagFeedHandler(sp));
   app->Endpoint(http::kGetHead, "/sitemap.xml", handler::SitemapHandler(sp));
   app->Endpoint(http::kGetHead, "/robots.txt", handler::RobotsHandler(sp));
+  app->Endpoint(http::kGetHead, "/healthz", Liveness());
+  app->Endpoint(http::kGetHead, "/readyz", Readiness(sp));
 
   const IEnv& env = sp->GetEnvService();
   if (!env.GetAdminUser().empty() && !env.GetAdminPassword().empty()) {

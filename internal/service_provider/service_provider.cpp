@@ -5,6 +5,8 @@
 #include "internal/repositories/article_tag.hpp"
 #include "internal/repositories/tag.hpp"
 #include "internal/services/cache/cache.hpp"
+#include "internal/services/cache/generation_sync.hpp"
+#include "internal/services/db/cache_generation.hpp"
 #include "internal/services/db/db.hpp"
 #include "internal/services/env/env.hpp"
 #include "internal/services/mailer/failure_mailer.hpp"
@@ -55,7 +57,9 @@ class ServiceProvider final : public IServiceProvider {
   std::shared_ptr<ITagRepository> tagRepository;
   std::shared_ptr<IArticleTagRepository> articleTagRepository;
   std::shared_ptr<ITransactions> transactions;
+  std::shared_ptr<ICacheGeneration> cacheGeneration;
   std::shared_ptr<const IStats> stats;
+  std::unique_ptr<cache::GenerationSync> cacheSync;  // with CACHE_SYNC_MS only
 
   IArticleRepository& GetArticleRepository() const override { return *articleRepository; }
   IArticleTagRepository& GetArticleTagRepository() const override { return *articleTagRepository; }
@@ -65,6 +69,7 @@ class ServiceProvider final : public IServiceProvider {
   IFailureMailer& GetFailureMailer() const override { return *failureMailer; }
   ITagRepository& GetTagRepository() const override { return *tagRepository; }
   ITransactions& GetTransactions() const override { return *transactions; }
+  ICacheGeneration& GetCacheGeneration() const override { return *cacheGeneration; }
   const IStats& GetStatsService() const override { return *stats; }
 };
 
@@ -84,7 +89,14 @@ platform::Result<std::shared_ptr<const IServiceProvider>> Init(int argc, const c
   sp->tagRepository = repositories::NewTagRepository(*pool);
   sp->articleTagRepository = repositories::NewArticleTagRepository(*pool);
   sp->transactions = db::NewTransactions(*pool);
+  sp->cacheGeneration = db::NewCacheGeneration(*pool);
   sp->cache = cache::Init();
+  if (const auto period = sp->env->GetCacheSync(); period.count() > 0) {
+    auto own = db::OpenPool(*sp->env);
+    if (!own) return platform::Fail(own.error());
+    sp->cacheSync =
+        std::make_unique<cache::GenerationSync>(db::NewCacheGeneration(*own), sp->cache, period);
+  }
   sp->mailer = mailer::Init(*sp->env);
   sp->failureMailer = mailer::NewFailureMailer(sp->mailer, sp->env->GetAdminEmail(),
                                                "Ошибка на сайте " + std::string(site::kDomain));

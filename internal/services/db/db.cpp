@@ -23,14 +23,18 @@ class transactions final : public ITransactions {
 
 }  // namespace
 
-platform::Result<std::shared_ptr<platform::mysql::Pool>> Init(const IEnv& env) {
-  auto pool = platform::mysql::Pool::Open({
+platform::Result<std::shared_ptr<platform::mysql::Pool>> OpenPool(const IEnv& env) {
+  return platform::mysql::Pool::Open({
       .user = env.GetDBUser(),
       .password = env.GetDBPassword(),
       .host = env.GetDBHost(),
       .port = env.GetDBPort(),
       .database = env.GetDBName(),
   });
+}
+
+platform::Result<std::shared_ptr<platform::mysql::Pool>> Init(const IEnv& env) {
+  auto pool = OpenPool(env);
   if (!pool) return pool;
   if (auto err = (*pool)->Ping(platform::Context{})) return platform::Fail(std::move(err));
   if (auto err = (*pool)->Migrate(kMigrations)) return platform::Fail(std::move(err));

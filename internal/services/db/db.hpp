@@ -14,6 +14,9 @@ namespace blog::db {
 // ../../db/migrations. Any failure comes back unchanged.
 platform::Result<std::shared_ptr<platform::mysql::Pool>> Init(const IEnv& env);
 
+// A pool with the configured login and nothing done on it yet.
+platform::Result<std::shared_ptr<platform::mysql::Pool>> OpenPool(const IEnv& env);
+
 // Transactions over the pool that the repositories share.
 std::shared_ptr<ITransactions> NewTransactions(std::shared_ptr<platform::mysql::Pool> pool);
 

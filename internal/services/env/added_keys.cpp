@@ -77,16 +77,25 @@ platform::Result<std::string> ParseSiteURL(std::string_view value) {
   return std::string(value.substr(0, value.size() - (value.ends_with('/') ? 1 : 0)));
 }
 
-platform::Result<std::size_t> ParsePageSize(std::string_view value) {
+platform::Result<std::size_t> ParseWholeNumber(std::string_view key, std::string_view value,
+                                               std::size_t most) {
   if (value.empty()) return 0;
-  std::size_t size = 0;
-  auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), size);
-  if (ec != std::errc() || end != value.data() + value.size() || size > kMaxPageSize) {
-    return platform::Fail(platform::Error("PAGE_SIZE: want a whole number from 0 to " +
-                                          std::to_string(kMaxPageSize) + "; got \"" +
-                                          std::string(value) + "\""));
+  std::size_t number = 0;
+  auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (ec != std::errc() || end != value.data() + value.size() || number > most) {
+    return platform::Fail(platform::Error(std::string(key) + ": want a whole number from 0 to " +
+                                          std::to_string(most) + "; got \"" + std::string(value) +
+                                          "\""));
   }
-  return size;
+  return number;
+}
+
+platform::Result<std::size_t> ParsePageSize(std::string_view value) {
+  return ParseWholeNumber("PAGE_SIZE", value, kMaxPageSize);
+}
+
+platform::Result<std::size_t> ParseCacheSyncMs(std::string_view value) {
+  return ParseWholeNumber("CACHE_SYNC_MS", value, kMaxCacheSyncMs);
 }
 
 }  // namespace blog::env

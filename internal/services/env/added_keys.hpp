@@ -18,4 +18,12 @@ platform::Result<std::string> ParseSiteURL(std::string_view value);
 inline constexpr std::size_t kMaxPageSize = 1000;
 platform::Result<std::size_t> ParsePageSize(std::string_view value);
 
+// CACHE_SYNC_MS: as PAGE_SIZE, at most an hour; 0 (or empty) turns the poll off.
+inline constexpr std::size_t kMaxCacheSyncMs = 3'600'000;
+platform::Result<std::size_t> ParseCacheSyncMs(std::string_view value);
+
+// Empty or decimal digits up to `most`, empty reading as 0; an error naming `key` otherwise.
+platform::Result<std::size_t> ParseWholeNumber(std::string_view key, std::string_view value,
+                                               std::size_t most);
+
 }  // namespace blog::env

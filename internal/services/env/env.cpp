@@ -1,6 +1,7 @@
 #include "internal/services/env/env.hpp"
 
 #include <array>
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -74,12 +75,16 @@ class env final : public IEnv {
     auto size = ParsePageSize(pageSizeText);
     if (!size) return size.error();
     pageSize = *size;
+    auto sync = ParseCacheSyncMs(cacheSyncText);
+    if (!sync) return sync.error();
+    cacheSync = std::chrono::milliseconds(*sync);
     return {};
   }
 
   const std::string& GetSiteURL() const override { return siteURL; }
   const std::string& GetSiteAuthor() const override { return siteAuthor; }
   std::size_t GetPageSize() const override { return pageSize; }
+  std::chrono::milliseconds GetCacheSync() const override { return cacheSync; }
 
  private:
   std::string appPort;
@@ -107,15 +112,18 @@ class env final : public IEnv {
   std::string siteAuthor;
   std::string pageSizeText;
   std::size_t pageSize = 0;
+  std::string cacheSyncText;
+  std::chrono::milliseconds cacheSync{0};
 
   // The keys added after the first fifteen, taken as written; Check() and the services that
   // use them refuse a bad value at start-up.
-  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 8> kAddedFields = {{
+  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 9> kAddedFields = {{
       {"COMPRESSION", &env::compression},
       {"STATIC_CACHE", &env::staticCache},
       {"SITE_URL", &env::siteURL},
       {"SITE_AUTHOR", &env::siteAuthor},
       {"PAGE_SIZE", &env::pageSizeText},
+      {"CACHE_SYNC_MS", &env::cacheSyncText},
       {"METRICS_ADDR", &env::metricsAddr},
       {"ACCESS_LOG", &env::accessLog},
       {"TRUSTED_PROXY", &env::trustedProxy},

@@ -38,6 +38,7 @@ class FakeEnv final : public IEnv {
   const std::string& GetSiteURL() const override { return empty_; }
   const std::string& GetSiteAuthor() const override { return empty_; }
   std::size_t GetPageSize() const override { return 0; }
+  std::chrono::milliseconds GetCacheSync() const override { return {}; }
   const std::string& GetMetricsAddr() const override { return empty_; }
   const std::string& GetAccessLog() const override { return empty_; }
   const std::string& GetTrustedProxy() const override { return empty_; }

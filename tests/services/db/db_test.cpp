@@ -36,6 +36,7 @@ class FakeEnv : public IEnv {
   const std::string& GetSiteURL() const override { return none; }
   const std::string& GetSiteAuthor() const override { return none; }
   std::size_t GetPageSize() const override { return 0; }
+  std::chrono::milliseconds GetCacheSync() const override { return {}; }
   const std::string& GetMetricsAddr() const override { return none; }
   const std::string& GetAccessLog() const override { return none; }
   const std::string& GetTrustedProxy() const override { return none; }

@@ -30,6 +30,7 @@ struct FakeEnv : IEnv {
   const std::string& GetSiteURL() const override { return empty; }
   const std::string& GetSiteAuthor() const override { return empty; }
   std::size_t GetPageSize() const override { return 0; }
+  std::chrono::milliseconds GetCacheSync() const override { return {}; }
   const std::string& GetMetricsAddr() const override { return empty; }
   const std::string& GetAccessLog() const override { return empty; }
   const std::string& GetTrustedProxy() const override { return empty; }
