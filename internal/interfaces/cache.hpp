@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "internal/platform/error/error.hpp"
 #include "internal/platform/value/value.hpp"
 
 namespace blog {
@@ -14,6 +16,7 @@ namespace blog {
 class ICache {
  public:
   using Entry = std::shared_ptr<const platform::Value>;
+  using Builder = std::function<platform::Result<platform::Value>()>;
 
   virtual ~ICache() = default;
   virtual void FlushAll() = 0;
@@ -25,6 +28,10 @@ class ICache {
   // generation before reading, and store with it; the store is dropped when a flush came between.
   virtual std::uint64_t Generation() const = 0;
   virtual void Set(std::string key, Entry value, std::uint64_t generation) = 0;
+
+  // The stored value; on a miss the value `build` makes, stored unless a flush came while it
+  // was being built. A failed build stores nothing and its error is returned.
+  virtual platform::Result<Entry> GetOrBuild(std::string_view key, const Builder& build) = 0;
 };
 
 }  // namespace blog

@@ -43,6 +43,8 @@ class IEnv {
   virtual const std::string& GetAccessLog() const = 0;
   // The proxy whose X-Forwarded-For names the client in the access log; empty: none.
   virtual const std::string& GetTrustedProxy() const = 0;
+  // CACHE_SINGLE_FLIGHT=on: concurrent misses of one page wait for a single build.
+  virtual bool IsCacheSingleFlight() const = 0;
 };
 
 }  // namespace blog

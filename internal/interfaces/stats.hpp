@@ -9,6 +9,7 @@ struct CacheStats {
   std::uint64_t hits = 0;
   std::uint64_t misses = 0;
   std::size_t entries = 0;
+  std::size_t bytes = 0;  // as the cache counts them
 };
 
 struct PoolStats {

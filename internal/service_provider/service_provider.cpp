@@ -26,7 +26,7 @@ class Stats final : public IStats {
     const auto* source = dynamic_cast<const cache::StatisticsSource*>(cache_.get());
     if (source == nullptr) return {};
     const cache::Statistics s = source->Stats();
-    return {.hits = s.hits, .misses = s.misses, .entries = s.entries};
+    return {.hits = s.hits, .misses = s.misses, .entries = s.entries, .bytes = s.bytes};
   }
 
   PoolStats Pool() const override {
@@ -90,7 +90,7 @@ platform::Result<std::shared_ptr<const IServiceProvider>> Init(int argc, const c
   sp->articleTagRepository = repositories::NewArticleTagRepository(*pool);
   sp->transactions = db::NewTransactions(*pool);
   sp->cacheGeneration = db::NewCacheGeneration(*pool);
-  sp->cache = cache::Init();
+  sp->cache = cache::Init({.singleFlight = sp->env->IsCacheSingleFlight()});
   if (const auto period = sp->env->GetCacheSync(); period.count() > 0) {
     auto own = db::OpenPool(*sp->env);
     if (!own) return platform::Fail(own.error());

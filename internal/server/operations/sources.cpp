@@ -20,6 +20,8 @@ void WriteCache(const IStats& stats, Exposition& out) {
              static_cast<double>(cache.misses));
   One(out, "blog_page_cache_entries", "gauge", "Pages held in the page-data cache.",
       static_cast<double>(cache.entries));
+  One(out, "blog_page_cache_bytes", "gauge", "Bytes of page data held in the page-data cache.",
+      static_cast<double>(cache.bytes));
 }
 
 void WritePool(const IStats& stats, Exposition& out) {

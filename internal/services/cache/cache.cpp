@@ -1,6 +1,8 @@
 #include "internal/services/cache/cache.hpp"
 
 #include "internal/platform/prometheus/sharded_counter.hpp"
+#include "internal/platform/value/bytes.hpp"
+#include "internal/services/cache/flights.hpp"
 
 #include <atomic>
 #include <list>
@@ -9,8 +11,10 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace blog::cache {
 
@@ -18,6 +22,8 @@ namespace {
 
 class cache final : public ICache, public StatisticsSource {
  public:
+  explicit cache(Options options) : options_(options) {}
+
   void FlushAll() override {
     Data dropped;
     {
@@ -36,12 +42,19 @@ class cache final : public ICache, public StatisticsSource {
       return std::nullopt;
     }
     hits_.Add();
-    return it->second;
+    // Relaxed and only when unset: a busy page's hits do not contend on one cache line.
+    if (!it->second.used.load(std::memory_order_relaxed)) {
+      it->second.used.store(true, std::memory_order_relaxed);
+    }
+    return it->second.value;
   }
 
   Statistics Stats() const override {
     std::shared_lock lock(mu_);
-    return {.hits = hits_.Read(), .misses = misses_.Read(), .entries = data_.index.size()};
+    return {.hits = hits_.Read(),
+            .misses = misses_.Read(),
+            .entries = data_.index.size(),
+            .bytes = data_.bytes};
   }
 
   void Set(std::string key, Entry value) override { Store(std::move(key), std::move(value)); }
@@ -52,41 +65,102 @@ class cache final : public ICache, public StatisticsSource {
     Store(std::move(key), std::move(value), generation);
   }
 
+  platform::Result<Entry> GetOrBuild(std::string_view key, const Builder& build) override {
+    if (auto hit = Get(key)) return *hit;
+    const std::uint64_t generation = Generation();
+    if (!options_.singleFlight) return BuildAndStore(key, build, generation);
+    return flights_.Share(key, generation, [&]() -> platform::Result<Entry> {
+      // The build before this one may have stored the page just after this miss looked.
+      std::shared_lock lock(mu_);
+      if (const auto it = data_.index.find(key); it != data_.index.end()) return it->second.value;
+      lock.unlock();
+      return BuildAndStore(key, build, generation);
+    });
+  }
+
  private:
-  // Keys in insertion order, oldest first. The index's keys view these strings, whose list
-  // nodes never move.
+  struct Slot {
+    Entry value;
+    std::size_t bytes = 0;
+    std::list<std::string>::iterator place;
+    // Read since the clock hand last passed; set under the read lock.
+    mutable std::atomic<bool> used{false};
+  };
+
+  // Keys in the clock hand's order, next to be considered first. The index's keys view these
+  // strings, whose list nodes never move.
   struct Data {
     std::list<std::string> order;
-    std::unordered_map<std::string_view, Entry> index;
+    std::unordered_map<std::string_view, Slot> index;
+    std::size_t bytes = 0;
 
     void swap(Data& other) noexcept {
       order.swap(other.order);
       index.swap(other.index);
+      std::swap(bytes, other.bytes);
     }
   };
 
-  void Store(std::string key, Entry value, std::optional<std::uint64_t> generation = {}) {
-    // Declared before the lock so that a page this store replaces or evicts is freed after the
-    // lock is released.
-    Entry released;
-    std::unique_lock lock(mu_);
-    if (generation && *generation != generation_.load(std::memory_order_relaxed)) return;
-
-    if (const auto it = data_.index.find(key); it != data_.index.end()) {
-      released = std::exchange(it->second, std::move(value));
-      return;
-    }
-    if (data_.index.size() >= kMaxEntries) {
-      const auto oldest = data_.index.find(data_.order.front());
-      released = std::move(oldest->second);
-      data_.index.erase(oldest);
-      data_.order.pop_front();
-    }
-    data_.index.emplace(data_.order.emplace_back(std::move(key)), std::move(value));
+  platform::Result<Entry> BuildAndStore(std::string_view key, const Builder& build,
+                                        std::uint64_t generation) {
+    auto data = build();
+    if (!data) return platform::Fail(data.error());
+    auto entry = std::make_shared<const platform::Value>(std::move(*data));
+    Store(std::string(key), entry, generation);
+    return entry;
   }
 
+  void Store(std::string key, Entry value, std::optional<std::uint64_t> generation = {}) {
+    const std::size_t bytes = key.size() + platform::ApproximateBytes(*value) + kEntryOverhead;
+    // Declared before the lock so that the pages this store replaces or evicts are freed
+    // after the lock is released.
+    std::vector<Entry> released;
+    std::unique_lock lock(mu_);
+    if (generation && *generation != generation_.load(std::memory_order_relaxed)) return;
+    if (bytes > options_.maxBytes) return;
+
+    if (const auto it = data_.index.find(key); it != data_.index.end()) {
+      Slot& slot = it->second;
+      data_.bytes -= slot.bytes;
+      released.push_back(std::exchange(slot.value, std::move(value)));
+      slot.bytes = bytes;
+      data_.bytes += bytes;
+      MakeRoom(0, released, &slot);
+      return;
+    }
+    MakeRoom(bytes, released, nullptr);
+    const auto place = data_.order.emplace(data_.order.end(), std::move(key));
+    auto [it, inserted] = data_.index.emplace(
+        std::piecewise_construct, std::forward_as_tuple(*place), std::forward_as_tuple());
+    it->second.value = std::move(value);
+    it->second.bytes = bytes;
+    it->second.place = place;
+    data_.bytes += bytes;
+  }
+
+  // Evicts until `incoming` more bytes and one more entry fit; `keep` is never evicted.
+  void MakeRoom(std::size_t incoming, std::vector<Entry>& released, const Slot* keep) {
+    const std::size_t entries = keep == nullptr ? 1 : 0;
+    while (!data_.order.empty() && (data_.bytes + incoming > options_.maxBytes ||
+                                    data_.index.size() + entries > options_.maxEntries)) {
+      const auto it = data_.index.find(data_.order.front());
+      Slot& slot = it->second;
+      if (&slot == keep && data_.index.size() == 1) return;
+      if (&slot == keep || slot.used.exchange(false, std::memory_order_relaxed)) {
+        data_.order.splice(data_.order.end(), data_.order, slot.place);
+        continue;
+      }
+      released.push_back(std::move(slot.value));
+      data_.bytes -= slot.bytes;
+      data_.index.erase(it);
+      data_.order.pop_front();
+    }
+  }
+
+  const Options options_;
   mutable std::shared_mutex mu_;
   Data data_;
+  Flights flights_;
   platform::prometheus::ShardedCounter hits_;
   platform::prometheus::ShardedCounter misses_;
   // Changed only under the write lock; read without it by Generation().
@@ -95,6 +169,6 @@ class cache final : public ICache, public StatisticsSource {
 
 }  // namespace
 
-std::shared_ptr<ICache> Init() { return std::make_shared<cache>(); }
+std::shared_ptr<ICache> Init(Options options) { return std::make_shared<cache>(options); }
 
 }  // namespace blog::cache

@@ -8,15 +8,28 @@
 
 namespace blog::cache {
 
-// The most entries held at once; storing a new key beyond it drops the oldest inserted entry.
-// Keys come from request paths, so without a bound every slug variant would stay in memory.
+// The most entries held at once. Keys come from request paths, so without a bound every slug
+// variant would stay in memory.
 inline constexpr std::size_t kMaxEntries = 10'000;
+// The most bytes held at once, counted per entry as the key plus ApproximateBytes of its page
+// data plus kEntryOverhead.
+inline constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
+// The index node, the order node and the bookkeeping of one entry.
+inline constexpr std::size_t kEntryOverhead = 160;
+
+struct Options {
+  // Concurrent misses of one key wait for a single build and share its outcome.
+  bool singleFlight = false;
+  std::size_t maxEntries = kMaxEntries;
+  std::size_t maxBytes = kMaxBytes;
+};
 
 // What the cache tells an operator.
 struct Statistics {
   std::uint64_t hits = 0;
   std::uint64_t misses = 0;
   std::size_t entries = 0;
+  std::size_t bytes = 0;
 };
 
 // Implemented by the cache that Init() makes.
@@ -26,7 +39,9 @@ class StatisticsSource {
   virtual Statistics Stats() const = 0;
 };
 
-// An empty page-data cache, safe to share between request threads.
-std::shared_ptr<ICache> Init();
+// An empty page-data cache, safe to share between request threads. At either bound a new
+// entry first drops the least recently used ones (approximated the way a clock hand does: an
+// entry read since the hand last passed it gets another round).
+std::shared_ptr<ICache> Init(Options options = {});
 
 }  // namespace blog::cache

@@ -58,6 +58,7 @@ class env final : public IEnv {
   const std::string& GetMetricsAddr() const override { return metricsAddr; }
   const std::string& GetAccessLog() const override { return accessLog; }
   const std::string& GetTrustedProxy() const override { return trustedProxy; }
+  bool IsCacheSingleFlight() const override { return cacheSingleFlight == "on"; }
 
   // The keys added after the first fifteen are checked, so that a typing error is not silently
   // taken for the default; the error names the key.
@@ -68,6 +69,10 @@ class env final : public IEnv {
     }
     if (!staticCache.empty() && staticCache != "on" && staticCache != "off") {
       return platform::Error("STATIC_CACHE: \"" + staticCache + "\" is neither on nor off");
+    }
+    if (!cacheSingleFlight.empty() && cacheSingleFlight != "on" && cacheSingleFlight != "off") {
+      return platform::Error("CACHE_SINGLE_FLIGHT: \"" + cacheSingleFlight +
+                             "\" is neither on nor off");
     }
     auto url = ParseSiteURL(siteURL);
     if (!url) return url.error();
@@ -107,6 +112,7 @@ class env final : public IEnv {
   std::string metricsAddr;
   std::string accessLog;
   std::string trustedProxy;
+  std::string cacheSingleFlight;
 
   std::string siteURL;
   std::string siteAuthor;
@@ -127,6 +133,7 @@ class env final : public IEnv {
       {"METRICS_ADDR", &env::metricsAddr},
       {"ACCESS_LOG", &env::accessLog},
       {"TRUSTED_PROXY", &env::trustedProxy},
+      {"CACHE_SINGLE_FLIGHT", &env::cacheSingleFlight},
   }};
 
   static constexpr std::array<std::pair<std::string_view, std::string env::*>, 14> kTextFields = {{

@@ -10,17 +10,6 @@ namespace {
 // asking cheap.
 constexpr std::string_view kPageCacheControl = "no-cache";
 
-platform::Error WriteAndKeep(platform::http::Context& c, RenderedPages& rendered,
-                             std::string_view key, const PageWriter& write,
-                             const ICache::Entry& data) {
-  if (platform::Error err = write(c, *data)) return err;
-  platform::http::Response& res = c.Res();
-  auto page = rendered.Keep(key, data, res.Body(), std::string(res.Header("Content-Type")),
-                            RenderedPages::Clock::now());
-  platform::http::SendRepresentation(c, *page, kPageCacheControl);
-  return {};
-}
-
 }  // namespace
 
 PageWriter HtmlPage(std::string_view templateName) {
@@ -40,20 +29,17 @@ PageWriter StoredBody(std::string_view contentType) {
 platform::Error RenderCached(platform::http::Context& c, ICache& cache, RenderedPages& rendered,
                              std::string key, const PageWriter& write,
                              const std::function<platform::Result<platform::Value>()>& build) {
-  if (auto hit = cache.Get(key)) {
-    if (auto page = rendered.Find(key, *hit, RenderedPages::Clock::now())) {
-      platform::http::SendRepresentation(c, *page, kPageCacheControl);
-      return {};
-    }
-    return WriteAndKeep(c, rendered, key, write, *hit);
-  }
-
-  const std::uint64_t generation = cache.Generation();
-  auto data = build();
+  auto data = cache.GetOrBuild(key, build);
   if (!data) return data.error();
-  auto entry = std::make_shared<const platform::Value>(std::move(*data));
-  cache.Set(key, entry, generation);
-  return WriteAndKeep(c, rendered, key, write, entry);
+  auto page = rendered.Find(key, *data, RenderedPages::Clock::now());
+  if (!page) {
+    if (platform::Error err = write(c, **data)) return err;
+    platform::http::Response& res = c.Res();
+    page = rendered.Keep(key, *data, res.Body(), std::string(res.Header("Content-Type")),
+                         RenderedPages::Clock::now());
+  }
+  platform::http::SendRepresentation(c, *page, kPageCacheControl);
+  return {};
 }
 
 }  // namespace blog::handler

@@ -34,17 +34,25 @@ RenderedPages::Page RenderedPages::Keep(std::string_view key,
                                               platform::compress::Effort::kFast);
   }
   Render render{data, page, now};
+  const std::size_t bytes = 2 * page->Bytes().size();
   std::unordered_map<std::string, Render, KeyHash, std::equal_to<>> dropped;
   {
     std::unique_lock lock(mutex_);
     auto it = renders_.find(key);
     if (it != renders_.end()) {
+      bytes_ -= 2 * it->second.page->Bytes().size();
+      bytes_ += bytes;
       it->second = std::move(render);
       return page;
     }
-    // Keys come from request paths; at the bound start afresh rather than grow.
-    if (renders_.size() >= kMaxPages) dropped.swap(renders_);
+    // Keys come from request paths; at a bound start afresh rather than grow. A render is
+    // fresh for a second only, so what this drops costs one render of each busy page.
+    if (renders_.size() >= kMaxPages || bytes_ + bytes > kMaxBytes) {
+      dropped.swap(renders_);
+      bytes_ = 0;
+    }
     renders_.emplace(std::string(key), std::move(render));
+    bytes_ += bytes;
   }
   return page;
 }

@@ -25,6 +25,8 @@ class RenderedPages {
   using Page = std::shared_ptr<const platform::http::Representation>;
   static constexpr Clock::duration kFreshFor = std::chrono::seconds(1);
   static constexpr std::size_t kMaxPages = 10'000;
+  // Each render counts twice its bytes, leaving room for its compressed forms (smaller each).
+  static constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
 
   // The page rendered from `data` under `key` less than kFreshFor ago, or nullptr.
   Page Find(std::string_view key, const std::shared_ptr<const platform::Value>& data,
@@ -51,6 +53,7 @@ class RenderedPages {
 
   mutable std::shared_mutex mutex_;
   std::unordered_map<std::string, Render, KeyHash, std::equal_to<>> renders_;
+  std::size_t bytes_ = 0;  // as counted for kMaxBytes
 };
 
 }  // namespace blog::handler

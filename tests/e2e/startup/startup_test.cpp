@@ -198,6 +198,7 @@ TEST(StartupTest, ConfigFailureIsOneFatalLineAndExitStatusOne) {
             "COMPRESSION: unknown encoding \"zstd\" (known: br, gzip)"},
            {with({"COMPRESSION=gzip,gzip"}), "COMPRESSION: encoding \"gzip\" is named twice"},
            {with({"STATIC_CACHE=yes"}), "STATIC_CACHE: \"yes\" is neither on nor off"},
+           {with({"CACHE_SINGLE_FLIGHT=1"}), "CACHE_SINGLE_FLIGHT: \"1\" is neither on nor off"},
            {with({"SITE_URL=https://blog.example.ru/blog"}),
             "SITE_URL: want http:// or https://, a host and an optional port, with no path, query "
             "or fragment; got \"https://blog.example.ru/blog\""},

@@ -35,6 +35,7 @@ class FakeEnv final : public IEnv {
   bool IsGAEnabled() const override { return ga; }
   const std::string& GetCompression() const override { return empty_; }
   bool IsStaticCacheEnabled() const override { return false; }
+  bool IsCacheSingleFlight() const override { return false; }
   const std::string& GetSiteURL() const override { return empty_; }
   const std::string& GetSiteAuthor() const override { return empty_; }
   std::size_t GetPageSize() const override { return 0; }

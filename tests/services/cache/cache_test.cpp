@@ -1,8 +1,14 @@
 #include "internal/services/cache/cache.hpp"
 
+#include "internal/platform/value/bytes.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,23 +62,62 @@ TEST(Cache, FlushDropsEverythingButTakenValuesStayUsable) {
   EXPECT_EQ((*c->Get("tagcpp"))->Find("pageTitle")->AsString(), "again");
 }
 
-TEST(Cache, AtTheBoundANewKeyDropsTheOldestInserted) {
+TEST(Cache, AtTheEntryBoundTheLeastRecentlyUsedGoes) {
   const auto c = Init();
   for (std::size_t i = 0; i < kMaxEntries; ++i) c->Set("k" + std::to_string(i), Page("v"));
-  // Replacing an existing key at the bound drops nothing and keeps its place in line.
+  // Replacing an existing key at the bound drops nothing.
   c->Set("k0", Page("replaced"));
   EXPECT_TRUE(c->Get("k0").has_value());
-  EXPECT_TRUE(c->Get("k" + std::to_string(kMaxEntries - 1)).has_value());
+  EXPECT_TRUE(c->Get("k2").has_value());
 
   c->Set("new1", Page("n"));
-  EXPECT_FALSE(c->Get("k0").has_value());
-  EXPECT_TRUE(c->Get("k1").has_value());
-  c->Set("new2", Page("n"));
   EXPECT_FALSE(c->Get("k1").has_value());
-  EXPECT_TRUE(c->Get("k2").has_value());
-  EXPECT_TRUE(c->Get("new1").has_value());
-  EXPECT_TRUE(c->Get("new2").has_value());
-  EXPECT_TRUE(c->Get("k" + std::to_string(kMaxEntries - 1)).has_value());
+  c->Set("new2", Page("n"));
+  EXPECT_FALSE(c->Get("k3").has_value());
+  for (const char* kept : {"k0", "k2", "k4", "new1", "new2"}) {
+    EXPECT_TRUE(c->Get(kept).has_value()) << kept;
+  }
+  EXPECT_EQ(dynamic_cast<StatisticsSource&>(*c).Stats().entries, kMaxEntries);
+}
+
+TEST(Cache, TheByteBudgetBoundsWhatIsHeld) {
+  const ICache::Entry big = Page(std::string(1000, 'x'));
+  const std::size_t perEntry = 2 + platform::ApproximateBytes(*big) + kEntryOverhead;
+  const auto c = Init({.maxBytes = 3 * perEntry});
+  auto& source = dynamic_cast<StatisticsSource&>(*c);
+  c->Set("k1", big);
+  c->Set("k2", big);
+  c->Set("k3", big);
+  EXPECT_EQ(source.Stats().bytes, 3 * perEntry);
+  EXPECT_TRUE(c->Get("k1").has_value());
+
+  c->Set("k4", big);
+  EXPECT_FALSE(c->Get("k2").has_value());
+  for (const char* kept : {"k1", "k3", "k4"}) EXPECT_TRUE(c->Get(kept).has_value()) << kept;
+  EXPECT_EQ(source.Stats().bytes, 3 * perEntry);
+
+  // A page larger than the whole budget is not stored and drops nothing.
+  c->Set("k5", Page(std::string(4 * perEntry, 'y')));
+  EXPECT_FALSE(c->Get("k5").has_value());
+  EXPECT_EQ(source.Stats().entries, 3U);
+
+  // A replacement that grows makes room around itself.
+  c->Set("k4", Page(std::string(2 * perEntry, 'z')));
+  EXPECT_TRUE(c->Get("k4").has_value());
+  EXPECT_LE(source.Stats().bytes, 3 * perEntry);
+  EXPECT_EQ(source.Stats().entries, 1U);
+
+  c->FlushAll();
+  EXPECT_EQ(source.Stats().bytes, 0U);
+}
+
+TEST(ApproximateBytes, CountsTextsAndNodes) {
+  const std::size_t small = platform::ApproximateBytes(*Page("s"));
+  const std::size_t large = platform::ApproximateBytes(*Page(std::string(4096, 'x')));
+  EXPECT_GT(small, sizeof(platform::Value));
+  EXPECT_GE(large, small + 4096);
+  const platform::Value list(platform::Value::List{*Page("a"), *Page("b")});
+  EXPECT_GE(platform::ApproximateBytes(list), 2 * small);
 }
 
 TEST(Cache, StoreBuiltBeforeAFlushIsIgnored) {
@@ -121,6 +166,185 @@ TEST(Cache, ConcurrentGetSetFlush) {
   }
   for (std::thread& th : threads) th.join();
   EXPECT_EQ(badHits.load(), 0);
+}
+
+// A builder that holds every call until Release(), counting the calls.
+class GatedBuilder {
+ public:
+  explicit GatedBuilder(platform::Result<platform::Value> outcome) : outcome_(std::move(outcome)) {}
+
+  platform::Result<platform::Value> operator()() {
+    std::unique_lock lock(mu_);
+    ++calls_;
+    entered_.notify_all();
+    released_.wait(lock, [&] { return open_; });
+    return outcome_;
+  }
+  void AwaitCalls(int n) {
+    std::unique_lock lock(mu_);
+    ASSERT_TRUE(entered_.wait_for(lock, std::chrono::seconds(10), [&] { return calls_ >= n; }));
+  }
+  void Release() {
+    std::lock_guard lock(mu_);
+    open_ = true;
+    released_.notify_all();
+  }
+  int Calls() {
+    std::lock_guard lock(mu_);
+    return calls_;
+  }
+
+ private:
+  platform::Result<platform::Value> outcome_;
+  std::mutex mu_;
+  std::condition_variable entered_;
+  std::condition_variable released_;
+  int calls_ = 0;
+  bool open_ = false;
+};
+
+// Starts `n` threads that each call GetOrBuild("articlea"), and waits until the first of them
+// is inside the builder and the others have had time to queue behind it.
+std::vector<std::thread> Misses(ICache& c, GatedBuilder& builder, int n,
+                                std::vector<platform::Result<ICache::Entry>>& outcomes) {
+  outcomes.assign(n, platform::Fail(platform::Error("not run")));
+  std::vector<std::thread> threads;
+  for (int i = 0; i < n; ++i) {
+    threads.emplace_back([&, i] { outcomes[i] = c.GetOrBuild("articlea", std::ref(builder)); });
+  }
+  builder.AwaitCalls(1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return threads;
+}
+
+TEST(SingleFlight, ConcurrentMissesShareOneBuild) {
+  const auto c = Init({.singleFlight = true});
+  GatedBuilder builder(platform::Value(platform::Value::Map{{"pageTitle", "built"}}));
+  std::vector<platform::Result<ICache::Entry>> outcomes;
+  auto threads = Misses(*c, builder, 6, outcomes);
+  builder.Release();
+  for (std::thread& th : threads) th.join();
+
+  EXPECT_EQ(builder.Calls(), 1);
+  const ICache::Entry stored = *c->Get("articlea");
+  for (const auto& outcome : outcomes) {
+    ASSERT_TRUE(outcome.has_value()) << outcome.error().Text();
+    EXPECT_EQ(*outcome, stored);
+  }
+}
+
+TEST(SingleFlight, AFailedBuildIsSharedAndNotStored) {
+  const platform::Error failure("connection lost");
+  const auto c = Init({.singleFlight = true});
+  GatedBuilder builder{platform::Fail(failure)};
+  std::vector<platform::Result<ICache::Entry>> outcomes;
+  auto threads = Misses(*c, builder, 4, outcomes);
+  builder.Release();
+  for (std::thread& th : threads) th.join();
+
+  EXPECT_EQ(builder.Calls(), 1);
+  for (const auto& outcome : outcomes) {
+    ASSERT_FALSE(outcome.has_value());
+    EXPECT_TRUE(outcome.error().Is(failure));
+  }
+  EXPECT_FALSE(c->Get("articlea").has_value());
+}
+
+TEST(SingleFlight, AMissAfterAFlushDoesNotWaitForTheOlderBuild) {
+  const auto c = Init({.singleFlight = true});
+  GatedBuilder stale(platform::Value(platform::Value::Map{{"pageTitle", "stale"}}));
+  std::vector<platform::Result<ICache::Entry>> outcomes;
+  auto threads = Misses(*c, stale, 1, outcomes);
+  c->FlushAll();
+
+  auto fresh = c->GetOrBuild("articlea", [] {
+    return platform::Result<platform::Value>(platform::Value::Map{{"pageTitle", "fresh"}});
+  });
+  ASSERT_TRUE(fresh.has_value());
+  EXPECT_EQ((*fresh)->Find("pageTitle")->AsString(), "fresh");
+  stale.Release();
+  for (std::thread& th : threads) th.join();
+  // The build begun before the flush reaches its own request but is not stored.
+  EXPECT_EQ((*outcomes[0])->Find("pageTitle")->AsString(), "stale");
+  EXPECT_EQ((*c->Get("articlea"))->Find("pageTitle")->AsString(), "fresh");
+}
+
+TEST(SingleFlight, AnExceptionReachesEveryWaitingMiss) {
+  const auto c = Init({.singleFlight = true});
+  std::mutex mu;
+  std::condition_variable cv;
+  bool entered = false;
+  bool go = false;
+  auto throwing = [&]() -> platform::Result<platform::Value> {
+    std::unique_lock lock(mu);
+    entered = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return go; });
+    throw std::runtime_error("render failed");
+  };
+  std::atomic<int> thrown{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 3; ++i) {
+    threads.emplace_back([&] {
+      try {
+        (void)c->GetOrBuild("articlea", throwing);
+      } catch (const std::runtime_error&) {
+        ++thrown;
+      }
+    });
+  }
+  {
+    std::unique_lock lock(mu);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return entered; }));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  {
+    std::lock_guard lock(mu);
+    go = true;
+  }
+  cv.notify_all();
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(thrown.load(), 3);
+  EXPECT_FALSE(c->Get("articlea").has_value());
+}
+
+TEST(SingleFlight, OffEveryMissBuilds) {
+  const auto c = Init();
+  GatedBuilder builder(platform::Value(platform::Value::Map{{"pageTitle", "built"}}));
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 3; ++i) {
+    threads.emplace_back([&] { (void)c->GetOrBuild("articlea", std::ref(builder)); });
+  }
+  builder.AwaitCalls(3);
+  builder.Release();
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(builder.Calls(), 3);
+}
+
+TEST(SingleFlight, ConcurrentBuildsFlushesAndEvictionsStayConsistent) {
+  const auto c = Init({.singleFlight = true, .maxEntries = 20, .maxBytes = 8 * 1024});
+  std::atomic<int> bad{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 2000; ++i) {
+        const std::string key = "k" + std::to_string((i * 7 + t) % 50);
+        if ((i + t) % 97 == 0) {
+          c->FlushAll();
+          continue;
+        }
+        auto got = c->GetOrBuild(key, [&] {
+          return platform::Result<platform::Value>(platform::Value::Map{{"pageTitle", key}});
+        });
+        if (!got || (*got)->Find("pageTitle")->AsString() != key) ++bad;
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(bad.load(), 0);
+  const Statistics s = dynamic_cast<StatisticsSource&>(*c).Stats();
+  EXPECT_LE(s.entries, 20U);
+  EXPECT_LE(s.bytes, 8U * 1024);
 }
 
 }  // namespace

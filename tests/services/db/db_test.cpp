@@ -33,6 +33,7 @@ class FakeEnv : public IEnv {
   bool IsGAEnabled() const override { return false; }
   const std::string& GetCompression() const override { return none; }
   bool IsStaticCacheEnabled() const override { return false; }
+  bool IsCacheSingleFlight() const override { return false; }
   const std::string& GetSiteURL() const override { return none; }
   const std::string& GetSiteAuthor() const override { return none; }
   std::size_t GetPageSize() const override { return 0; }

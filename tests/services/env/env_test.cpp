@@ -192,6 +192,26 @@ TEST(EnvResponseKeysTest, StaticCacheIsOnOrOff) {
   }
 }
 
+TEST(EnvCacheKeysTest, SingleFlightIsOnOrOff) {
+  for (const auto& [content, on] : std::vector<std::pair<std::string, bool>>{
+           {"", false},
+           {"CACHE_SINGLE_FLIGHT=on\n", true},
+           {"CACHE_SINGLE_FLIGHT=off\n", false},
+           {"CACHE_SINGLE_FLIGHT=\n", false},
+       }) {
+    TempDir dir;
+    const std::string path = dir.Write(".env", content);
+    auto env = InitWith({"-config", path.c_str()});
+    ASSERT_TRUE(env) << env.error().Text();
+    EXPECT_EQ((*env)->IsCacheSingleFlight(), on) << content;
+  }
+  TempDir dir;
+  const std::string path = dir.Write(".env", "CACHE_SINGLE_FLIGHT=yes\n");
+  auto env = InitWith({"-config", path.c_str()});
+  ASSERT_FALSE(env);
+  EXPECT_EQ(env.error().Text(), "CACHE_SINGLE_FLIGHT: \"yes\" is neither on nor off");
+}
+
 TEST(EnvResponseKeysTest, CompressionIsReadAndChecked) {
   struct Case {
     std::string content;
