@@ -26,6 +26,9 @@ class IArticleRepository {
   virtual Error Delete(const Context& ctx, std::int64_t id) = 0;
   virtual Result<std::vector<models::Article>> GetAll(const Context& ctx) = 0;
   virtual Result<std::vector<models::ArticlePreview>> GetAllPreview(const Context& ctx) = 0;
+  // The first `limit` previews of GetAllPreview, read with a limit in the query.
+  virtual Result<std::vector<models::ArticlePreview>> GetLatestPreview(const Context& ctx,
+                                                                       std::int64_t limit) = 0;
   virtual Result<models::Article> GetByID(const Context& ctx, std::int64_t id) = 0;
   virtual Result<models::Article> GetByURL(const Context& ctx, std::string_view url) = 0;
   virtual Result<std::vector<models::ArticlePreview>> GetPreviewByTagID(const Context& ctx,

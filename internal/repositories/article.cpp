@@ -46,6 +46,13 @@ class articleRepository final : public IArticleRepository {
         ctx, kSelectPreviews + " WHERE is_active = 1 ORDER BY publish_time DESC", {}, ScanPreview);
   }
 
+  Result<std::vector<models::ArticlePreview>> GetLatestPreview(const Context& ctx,
+                                                               std::int64_t limit) override {
+    return db->QueryList<models::ArticlePreview>(
+        ctx, kSelectPreviews + " WHERE is_active = 1 ORDER BY publish_time DESC LIMIT ?", {limit},
+        ScanPreview);
+  }
+
   Result<std::vector<models::Article>> GetAll(const Context& ctx) override {
     return db->QueryList<models::Article>(ctx, kSelectAll + " ORDER BY publish_time DESC", {},
                                           ScanArticle);

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -107,6 +109,18 @@ TEST_F(RepositoryTest, ArticleListsAreLatestFirstAndPreviewsActiveOnly) {
   EXPECT_EQ((*previews)[0].PublishTime, "2021-06-01 10:00:00");
   EXPECT_EQ((*previews)[0].PreviewText, std::nullopt);
   EXPECT_EQ((*previews)[0].Image, std::nullopt);
+
+  // The latest ones alone: the same previews in the same order, inactive ones skipped.
+  for (std::int64_t limit : {1, 2, 3, 5}) {
+    auto latest = articles_->GetLatestPreview(ctx_, limit);
+    ASSERT_TRUE(latest) << limit;
+    ASSERT_EQ(latest->size(), std::min<std::size_t>(limit, 3)) << limit;
+    EXPECT_EQ((*latest)[0].ID, 3);
+    EXPECT_EQ((*latest)[0].Title, "Title new");
+  }
+  auto two = articles_->GetLatestPreview(ctx_, 2);
+  ASSERT_TRUE(two && two->size() == 2);
+  EXPECT_THAT((*two)[1].ID, ::testing::AnyOf(1, 4));
 
   // An inactive article is still found by its address.
   auto hidden = articles_->GetByURL(ctx_, "hidden");

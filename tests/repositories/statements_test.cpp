@@ -76,6 +76,11 @@ TEST_F(StatementTest, EachOperationSendsItsStatementExactly) {
       {"article GetAllPreview", [&] { return articles_->GetAllPreview(ctx_).has_value(); },
        plain("SELECT id, url, publish_time, title, preview_text, image FROM article WHERE "
              "is_active = 1 ORDER BY publish_time DESC")},
+      {"article GetLatestPreview", [&] { return articles_->GetLatestPreview(ctx_, 3).has_value(); },
+       prepared("SELECT id, url, publish_time, title, preview_text, image FROM article WHERE "
+                "is_active = 1 ORDER BY publish_time DESC LIMIT ?",
+                "SELECT id, url, publish_time, title, preview_text, image FROM article WHERE "
+                "is_active = 1 ORDER BY publish_time DESC LIMIT 3")},
       {"article GetAll", [&] { return articles_->GetAll(ctx_).has_value(); },
        plain("SELECT " + full + " ORDER BY publish_time DESC")},
       {"article GetPreviewByTagID",

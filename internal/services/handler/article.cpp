@@ -1,8 +1,6 @@
-#include <algorithm>
-
+#include "internal/mapper/article.hpp"
 #include "internal/dto/values.hpp"
 #include "internal/helpers/site/site.hpp"
-#include "internal/mapper/article.hpp"
 #include "internal/mapper/tag.hpp"
 #include "internal/platform/highlight/code_blocks.hpp"
 #include "internal/services/handler/cached_page.hpp"
@@ -12,7 +10,7 @@
 namespace blog::handler {
 
 namespace {
-constexpr std::size_t kSidebarArticles = 3;
+constexpr std::int64_t kSidebarArticles = 3;
 }
 
 platform::http::Handler ArticleHandler(std::shared_ptr<const IServiceProvider> sp) {
@@ -24,8 +22,7 @@ platform::http::Handler ArticleHandler(std::shared_ptr<const IServiceProvider> s
         [&]() -> platform::Result<platform::Value> {
           const platform::Context& ctx = c.RequestContext();
           auto stored = sp->GetArticleRepository().GetByURL(ctx, slug);
-          if (!stored)
-            return platform::Fail(NotFoundIfNoRows(stored.error()));
+          if (!stored) return platform::Fail(NotFoundIfNoRows(stored.error()));
           if (!stored->IsActive) return platform::Fail(NotFound());
           auto article = mapper::ConvertArticleModelToDTO(*stored);
           if (!article) return platform::Fail(article.error());
@@ -38,9 +35,8 @@ platform::http::Handler ArticleHandler(std::shared_ptr<const IServiceProvider> s
           auto used = sp->GetTagRepository().GetAllUsed(ctx);
           if (!used) return platform::Fail(used.error());
 
-          auto previews = sp->GetArticleRepository().GetAllPreview(ctx);
+          auto previews = sp->GetArticleRepository().GetLatestPreview(ctx, kSidebarArticles);
           if (!previews) return platform::Fail(previews.error());
-          previews->resize(std::min(previews->size(), kSidebarArticles));
           auto sidebar = mapper::ConvertArticlePreviewModelsToDTO(*previews);
           if (!sidebar) return platform::Fail(sidebar.error());
 
