@@ -269,6 +269,11 @@ TEST_F(SitePages, CardsFormRowsOfThree) {
   EXPECT_NE(html.find("2 марта 2026"), std::string::npos);
   EXPECT_NE(html.find("Анонс статьи 2"), std::string::npos);
   EXPECT_NE(html.find("src=\"/img/cache.svg\""), std::string::npos);
+  // The first card's image is fetched at once and first; the others wait until near the view.
+  const std::string many = Public("index", IndexPage(4));
+  EXPECT_EQ(Count(many, "fetchpriority=\"high\""), 1);
+  EXPECT_EQ(Count(many, "loading=\"lazy\""), 3);
+  EXPECT_LT(many.find("fetchpriority=\"high\""), many.find("loading=\"lazy\""));
 }
 
 TEST_F(SitePages, EmptyListsShowFriendlyState) {

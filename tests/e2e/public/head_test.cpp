@@ -128,6 +128,10 @@ TEST_F(PageHeads, MainTagAndErrorPages) {
   EXPECT_EQ(tag.feeds, (std::vector<std::string>{"/feed.xml", "/tag/web/feed.xml"}));
   EXPECT_TRUE(tag.jsonLD.empty());
 
+  auto icon = Get(port_, "/favicon.ico");
+  EXPECT_EQ(icon.status, 200);
+  EXPECT_TRUE(icon.body.starts_with(std::string("\0\0\1\0", 4))) << "an icon file";
+
   auto missing = Get(port_, "/no-such-page");
   EXPECT_EQ(missing.status, 404);
   e2e::PageHead error = ParseHead(missing.body);

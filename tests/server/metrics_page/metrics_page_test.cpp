@@ -85,7 +85,10 @@ TEST(MetricsPage, OtherGetsGetTheSelfContainedPageAndHeadIsRefused) {
     EXPECT_EQ(page.Body().find("http://"), std::string::npos);
     EXPECT_EQ(page.Body().find("https://"), std::string::npos);
     EXPECT_EQ(page.Body().find("<script src"), std::string::npos);
-    EXPECT_EQ(page.Body().find("<link"), std::string::npos);
+    // The one link is the site's own icon.
+    EXPECT_EQ(page.Body().find("<link"),
+              page.Body().find("<link rel=\"icon\" href=\"/favicon.svg\" type=\"image/svg+xml\">"));
+    EXPECT_NE(page.Body().find("<link"), std::string::npos);
   }
   http::Response head = Serve(*app, "HEAD", "/metrics");
   EXPECT_EQ(head.Status(), 405);
