@@ -12,6 +12,7 @@
 #include "internal/server/operations/sources.hpp"
 #include "internal/server/server.hpp"
 #include "internal/service_provider/service_provider.hpp"
+#include "internal/services/search/background.hpp"
 
 namespace {
 
@@ -59,6 +60,7 @@ int main(int argc, char* argv[]) {
   platform::shutdown::StopSignal stop;
   auto server = platform::http::Server::Start(**app, address, options);
   if (!server) platform::log::Fatal(server.error().Text());
+  std::jthread indexing = blog::search::IndexMissingInBackground(*sp);
 
   const std::string signal = platform::shutdown::SignalName(stop.Wait());
   const auto asked = std::chrono::steady_clock::now();
@@ -70,6 +72,8 @@ int main(int argc, char* argv[]) {
   std::this_thread::sleep_for(kDrainTime);
   (*server)->Shutdown(asked + kAnswerLimit);
   server->reset();
+  indexing.request_stop();  // it stops between two batches
+  indexing.join();
   // Once the server answers no more, pending failure mails go, within what is left.
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
       asked + kShutdownLimit - kExitMargin - std::chrono::steady_clock::now());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,7 +19,7 @@ namespace blog {
 class ISearchRepository {
  public:
   virtual ~ISearchRepository() = default;
-  // Writes the article's row, replacing the one it had.
+  // Writes the article's row, replacing the one it had; nothing when no article has the id.
   virtual platform::Error Save(const platform::Context& ctx, const models::SearchIndexRow& row) = 0;
   // Adds rows for articles that have none; a row that exists by now, or whose article is gone
   // by now, is left out.
@@ -51,8 +52,10 @@ class ISearchService {
                                                     std::int64_t offset, std::int64_t limit) = 0;
   // Brings the article's row up to date with the article as given.
   virtual platform::Error Index(const platform::Context& ctx, const models::Article& article) = 0;
-  // Indexes every article that has no row yet; returns how many it indexed.
-  virtual platform::Result<std::int64_t> IndexMissing(const platform::Context& ctx) = 0;
+  // Indexes every article that has no row yet, in batches, until done or until `stop` is
+  // requested; returns how many it indexed.
+  virtual platform::Result<std::int64_t> IndexMissing(const platform::Context& ctx,
+                                                      std::stop_token stop) = 0;
 };
 
 }  // namespace blog

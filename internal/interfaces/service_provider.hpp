@@ -6,6 +6,7 @@
 #include "internal/interfaces/failure_mailer.hpp"
 #include "internal/interfaces/mailer.hpp"
 #include "internal/interfaces/repositories.hpp"
+#include "internal/interfaces/search.hpp"
 #include "internal/interfaces/stats.hpp"
 #include "internal/interfaces/transactions.hpp"
 
@@ -29,6 +30,7 @@ class IServiceProvider {
   // The cross-instance counter every admin write bumps inside its transaction.
   virtual ICacheGeneration& GetCacheGeneration() const = 0;
   virtual const IStats& GetStatsService() const = 0;
+  virtual ISearchService& GetSearchService() const = 0;
 };
 
 }  // namespace blog

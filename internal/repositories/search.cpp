@@ -32,11 +32,14 @@ class searchRepository final : public ISearchRepository {
   explicit searchRepository(std::shared_ptr<platform::mysql::Pool> pool) : db(std::move(pool)) {}
 
   Error Save(const Context& ctx, const models::SearchIndexRow& row) override {
-    return Written(db->Exec(ctx,
-                            "INSERT INTO article_search (article_id, title_words, words) VALUES "
-                            "(?, ?, ?) ON DUPLICATE KEY UPDATE title_words = VALUES(title_words), "
-                            "words = VALUES(words)",
-                            {row.ArticleID, row.TitleWords, row.Words}));
+    // Taken from the article row, so that an id no article has writes nothing, as an update of
+    // that id does.
+    return Written(
+        db->Exec(ctx,
+                 "INSERT INTO article_search (article_id, title_words, words) SELECT id, "
+                 "?, ? FROM article WHERE id = ? ON DUPLICATE KEY UPDATE title_words = "
+                 "VALUES(title_words), words = VALUES(words)",
+                 {row.TitleWords, row.Words, row.ArticleID}));
   }
 
   Error AddMissing(const Context& ctx, const std::vector<models::SearchIndexRow>& rows) override {

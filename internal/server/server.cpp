@@ -107,6 +107,7 @@ platform::Result<std::shared_ptr<http::App>> Init(std::shared_ptr<const IService
   app->Endpoint(http::kGetHead, "/robots.txt", handler::RobotsHandler(sp));
   app->Endpoint(http::kGetHead, "/healthz", Liveness());
   app->Endpoint(http::kGetHead, "/readyz", Readiness(sp));
+  app->Endpoint(http::kGetHead, "/search", handler::SearchHandler(sp));
 
   const IEnv& env = sp->GetEnvService();
   if (!env.GetAdminUser().empty() && !env.GetAdminPassword().empty()) {

@@ -3,6 +3,7 @@
 #include "internal/helpers/site/site.hpp"
 #include "internal/repositories/article.hpp"
 #include "internal/repositories/article_tag.hpp"
+#include "internal/repositories/search.hpp"
 #include "internal/repositories/tag.hpp"
 #include "internal/services/cache/cache.hpp"
 #include "internal/services/cache/generation_sync.hpp"
@@ -11,6 +12,7 @@
 #include "internal/services/env/env.hpp"
 #include "internal/services/mailer/failure_mailer.hpp"
 #include "internal/services/mailer/mailer.hpp"
+#include "internal/services/search/search.hpp"
 
 namespace blog::service_provider {
 
@@ -60,6 +62,7 @@ class ServiceProvider final : public IServiceProvider {
   std::shared_ptr<ICacheGeneration> cacheGeneration;
   std::shared_ptr<const IStats> stats;
   std::unique_ptr<cache::GenerationSync> cacheSync;  // with CACHE_SYNC_MS only
+  std::shared_ptr<ISearchService> search;
 
   IArticleRepository& GetArticleRepository() const override { return *articleRepository; }
   IArticleTagRepository& GetArticleTagRepository() const override { return *articleTagRepository; }
@@ -71,6 +74,7 @@ class ServiceProvider final : public IServiceProvider {
   ITransactions& GetTransactions() const override { return *transactions; }
   ICacheGeneration& GetCacheGeneration() const override { return *cacheGeneration; }
   const IStats& GetStatsService() const override { return *stats; }
+  ISearchService& GetSearchService() const override { return *search; }
 };
 
 }  // namespace
@@ -89,6 +93,7 @@ platform::Result<std::shared_ptr<const IServiceProvider>> Init(int argc, const c
   sp->tagRepository = repositories::NewTagRepository(*pool);
   sp->articleTagRepository = repositories::NewArticleTagRepository(*pool);
   sp->transactions = db::NewTransactions(*pool);
+  sp->search = search::Init(repositories::NewSearchRepository(*pool));
   sp->cacheGeneration = db::NewCacheGeneration(*pool);
   sp->cache = cache::Init({.singleFlight = sp->env->IsCacheSingleFlight()});
   if (const auto period = sp->env->GetCacheSync(); period.count() > 0) {

@@ -12,5 +12,7 @@ namespace blog::handler {
 platform::http::Handler MainPageHandler(std::shared_ptr<const IServiceProvider> sp);
 platform::http::Handler TagHandler(std::shared_ptr<const IServiceProvider> sp);
 platform::http::Handler ArticleHandler(std::shared_ptr<const IServiceProvider> sp);
+// The search page: never cached, built from the search index on every request.
+platform::http::Handler SearchHandler(std::shared_ptr<const IServiceProvider> sp);
 
 }  // namespace blog::handler

@@ -73,10 +73,10 @@ class searchService final : public ISearchService {
     return repository_->Save(ctx, RowOf(article));
   }
 
-  Result<std::int64_t> IndexMissing(const Context& ctx) override {
+  Result<std::int64_t> IndexMissing(const Context& ctx, std::stop_token stop) override {
     std::int64_t indexed = 0;
     std::int64_t after = 0;
-    for (;;) {
+    while (!stop.stop_requested()) {
       auto batch = repository_->GetUnindexed(ctx, after, kIndexBatch);
       if (!batch) return platform::Fail(batch.error());
       if (batch->empty()) return indexed;
@@ -87,6 +87,7 @@ class searchService final : public ISearchService {
       indexed += static_cast<std::int64_t>(rows.size());
       after = batch->back().ID;
     }
+    return indexed;
   }
 
  private:

@@ -67,18 +67,22 @@ LinkChanges DiffLinks(const std::vector<std::int64_t>& posted,
 // The rows of a new article, inside its transaction.
 Error WriteNewArticle(const IServiceProvider& sp, const Context& tx,
                       const models::ArticleForm& form, const std::vector<std::int64_t>& tagIDs) {
-  auto id = sp.GetArticleRepository().Add(tx, mapper::ConvertArticleFormToModel(form));
+  models::Article article = mapper::ConvertArticleFormToModel(form);
+  auto id = sp.GetArticleRepository().Add(tx, article);
   if (!id) return id.error();
-  return sp.GetArticleTagRepository().Add(tx, *id, Once(tagIDs));
+  article.ID = *id;
+  if (Error err = sp.GetArticleTagRepository().Add(tx, *id, Once(tagIDs))) return err;
+  return sp.GetSearchService().Index(tx, article);
 }
 
 // The rows of an edited article, inside its transaction.
 Error WriteEditedArticle(const IServiceProvider& sp, const Context& tx, std::int64_t id,
                          const models::ArticleForm& form, const LinkChanges& changes) {
-  if (Error err = sp.GetArticleRepository().Update(tx, mapper::ConvertArticleFormToModel(form)))
-    return err;
+  const models::Article article = mapper::ConvertArticleFormToModel(form);
+  if (Error err = sp.GetArticleRepository().Update(tx, article)) return err;
   if (Error err = sp.GetArticleTagRepository().Add(tx, id, changes.add)) return err;
-  return sp.GetArticleTagRepository().Delete(tx, id, changes.remove);
+  if (Error err = sp.GetArticleTagRepository().Delete(tx, id, changes.remove)) return err;
+  return sp.GetSearchService().Index(tx, article);
 }
 
 }  // namespace
@@ -115,6 +119,7 @@ platform::Result<Messages> UpdateArticle(const IServiceProvider& sp, const Conte
 Error DeleteArticle(const IServiceProvider& sp, const Context& ctx, std::int64_t id) {
   return Commit(sp, ctx, [&](const Context& tx) {
     if (Error err = sp.GetArticleTagRepository().DeleteByArticleID(tx, id)) return err;
+    // The article's search row goes with it: its foreign key cascades the delete.
     return sp.GetArticleRepository().Delete(tx, id);
   });
 }

@@ -129,12 +129,12 @@ TEST_F(SearchIndex, IndexMissingAddsOnlyArticlesWithoutARow) {
       "");
   for (int i = 0; i < 120; ++i) Add("n" + std::to_string(i), "Статья", "<p>пул</p>");
 
-  auto indexed = search_->IndexMissing(ctx_);
+  auto indexed = search_->IndexMissing(ctx_, {});
   ASSERT_TRUE(indexed) << indexed.error().Text();
   EXPECT_EQ(*indexed, 120);
   EXPECT_EQ(Found("пул", 0, 200).size(), 120u);
   EXPECT_EQ(Found("свежее"), Urls{"kept"}) << "a row that exists is left alone";
-  EXPECT_EQ(*search_->IndexMissing(ctx_), 0);
+  EXPECT_EQ(*search_->IndexMissing(ctx_, {}), 0);
 }
 
 TEST_F(SearchIndex, SnippetsAndTagsComeWithTheResults) {
