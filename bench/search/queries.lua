@@ -1,0 +1,31 @@
+-- Each request asks the search page for one of a reader's queries, picked at random: single
+-- words, word pairs in other forms than the articles hold, a short technical word, a word no
+-- article has, and now and then the second page of results.
+local queries = {
+  "кэш", "кэша", "пул соединений", "индексы", "базами данных", "запросов", "блокировки чтения",
+  "профилировщик", "память сервера", "ошибку", "UTC", "TCP", "шаблонизатор экранирование",
+  "перцентиле", "нагрузкой", "статические файлы", "почтовый сервер", "тесты заглушки",
+  "соединение с сервером базы данных", "квантовый",
+}
+
+local function encode(s)
+  return (s:gsub("[^%w%-%._~]", function(c) return string.format("%%%02X", string.byte(c)) end))
+end
+
+local threads = 0
+function setup(thread)
+  threads = threads + 1
+  thread:set("id", threads)
+end
+
+function init(args)
+  math.randomseed(os.time() * 1000 + id)
+end
+
+-- The last query finds nothing, so it has no second page.
+function request()
+  local n = math.random(#queries)
+  local path = "/search?q=" .. encode(queries[n])
+  if n < #queries and math.random(5) == 1 then path = path .. "&page=2" end
+  return wrk.format("GET", path)
+end
