@@ -11,7 +11,8 @@ enum class CharClass {
 CharClass Classify(char32_t c);
 
 // The lower-case form of a letter of the Latin, Greek or Cyrillic alphabets (other code points
-// are returned as they are), with "ё" folded into "е" as most Russian text writes it.
+// are returned as they are), with the Cyrillic io (U+0451) folded into ie (U+0435), as most
+// Russian text writes it.
 char32_t FoldLetter(char32_t c);
 
 }  // namespace platform::words
