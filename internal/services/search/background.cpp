@@ -16,6 +16,7 @@ std::jthread IndexMissingInBackground(std::shared_ptr<const IServiceProvider> sp
                            indexed.error().Text());
       return;
     }
+    if (*indexed == 0) return;  // the usual start: every article has its row
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - start)
                         .count();
