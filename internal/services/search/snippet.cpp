@@ -49,9 +49,12 @@ void AppendEscaped(std::string& out, std::string_view text) {
 }  // namespace
 
 Snippet MakeSnippet(std::string_view text, const std::vector<std::string>& stems) {
-  const std::vector<StemmedWord> words = StemWords(text);
-  const auto matches = [&](const StemmedWord& w) {
-    return std::ranges::any_of(stems, [&](const std::string& q) { return StemMatches(w.stem, q); });
+  // Words are stemmed only up to the first match and in the window shown: a long body is split
+  // but not stemmed whole.
+  const std::vector<platform::words::Word> words = platform::words::Split(text, kMaxWordLetters);
+  const auto matches = [&](const platform::words::Word& w) {
+    const std::string stem = StemOf(w.folded);
+    return std::ranges::any_of(stems, [&](const std::string& q) { return StemMatches(stem, q); });
   };
   if (words.empty()) return {};
 
@@ -66,11 +69,9 @@ Snippet MakeSnippet(std::string_view text, const std::vector<std::string>& stems
   s.matched = matched;
   if (begin > 0) s.html += "… ";
   for (std::size_t i = begin; i < end; ++i) {
-    const StemmedWord& w = words[i];
-    if (i > begin)
-      AppendEscaped(s.html,
-                    text.substr(words[i - 1].word.end, w.word.begin - words[i - 1].word.end));
-    const std::string_view shown = text.substr(w.word.begin, w.word.end - w.word.begin);
+    const platform::words::Word& w = words[i];
+    if (i > begin) AppendEscaped(s.html, text.substr(words[i - 1].end, w.begin - words[i - 1].end));
+    const std::string_view shown = text.substr(w.begin, w.end - w.begin);
     if (matched && matches(w)) {
       s.html += "<mark>";
       AppendEscaped(s.html, shown);
