@@ -56,6 +56,10 @@ std::shared_ptr<const platform::tmpl::Engine> initEngine(const IEnv& env) {
     if (!args.empty()) return Fail(Error("version takes no arguments"));
     return Value(env.GetStaticVersion());
   });
+  engine->AddFunc("opensearch", [&env](Args args) -> Result<Value> {
+    if (!args.empty()) return Fail(Error("opensearch takes no arguments"));
+    return Value(!env.GetSiteURL().empty());
+  });
   engine->AddFunc("ga", [&env](Args args) -> Result<Value> {
     if (!args.empty()) return Fail(Error("ga takes no arguments"));
     return Value(env.IsGAEnabled());

@@ -14,7 +14,8 @@ namespace blog::server {
 // Functions: "now" (the local date and time: .Year, .Month, ... and .Format), "noescape"
 // (text printed as trusted markup), "gridsep i l" (true after every third item of l items
 // but the last), "isodate" (a date in words as YYYY-MM-DD), "version" (the configured static
-// version) and "ga" (whether analytics is on). "version" and "ga" read `env` on every call, so
+// version), "opensearch" (whether the search description exists: SITE_URL is set) and "ga"
+// (whether analytics is on). "version", "opensearch" and "ga" read `env` on every call, so
 // `env` must outlive the engine.
 std::shared_ptr<const platform::tmpl::Engine> initEngine(const IEnv& env);
 

@@ -108,6 +108,9 @@ platform::Result<std::shared_ptr<http::App>> Init(std::shared_ptr<const IService
   app->Endpoint(http::kGetHead, "/healthz", Liveness());
   app->Endpoint(http::kGetHead, "/readyz", Readiness(sp));
   app->Endpoint(http::kGetHead, "/search", handler::SearchHandler(sp));
+  if (!sp->GetEnvService().GetSiteURL().empty()) {
+    app->Endpoint(http::kGetHead, "/opensearch.xml", handler::OpenSearchHandler(sp));
+  }
 
   const IEnv& env = sp->GetEnvService();
   if (!env.GetAdminUser().empty() && !env.GetAdminPassword().empty()) {

@@ -14,5 +14,8 @@ platform::http::Handler TagHandler(std::shared_ptr<const IServiceProvider> sp);
 platform::http::Handler ArticleHandler(std::shared_ptr<const IServiceProvider> sp);
 // The search page: never cached, built from the search index on every request.
 platform::http::Handler SearchHandler(std::shared_ptr<const IServiceProvider> sp);
+// The search description that browsers offer as a search engine; registered only when SITE_URL
+// is set, since it needs the absolute address.
+platform::http::Handler OpenSearchHandler(std::shared_ptr<const IServiceProvider> sp);
 
 }  // namespace blog::handler

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include <pugixml.hpp>
+
 #include "tests/e2e/public/site.hpp"
 
 namespace {
@@ -57,10 +59,11 @@ class SearchPage : public ::testing::Test {
     ASSERT_EQ(db_->Exec(sql.str()), "");
   }
 
-  void Start() {
+  void Start(const std::vector<std::string>& extra = {}) {
     port_ = test_support::FreePort();
     test_support::AppOptions options;
     options.config = e2e::SiteConfig(port_, db_->Settings());
+    e2e::Append(options.config, extra);
     ASSERT_TRUE(e2e::StartSite(app_, options));
   }
 
@@ -240,6 +243,33 @@ TEST_F(SearchPage, AdminWritesChangeTheIndexAtOnce) {
 
   ASSERT_EQ(post("/admin/article/delete/" + id, ""), 302);
   EXPECT_TRUE(db_->Query("SELECT * FROM article_search").empty());
+}
+
+TEST_F(SearchPage, BrowsersFindTheSearchDescriptionOnlyWithSiteURL) {
+  e2e::InsertArticle(*db_, {.url = "a", .title = "Статья"});
+  Start();
+  EXPECT_EQ(Page("/opensearch.xml").status, 404);
+  EXPECT_FALSE(Contains(Page("/").body, "rel=\"search\""));
+  app_->Stop();
+
+  Start({"SITE_URL=https://blog.example.ru"});
+  for (const char* target : {"/", "/article/a", "/search?q=x"}) {
+    EXPECT_TRUE(Contains(Page(target).body,
+                         "<link rel=\"search\" type=\"application/opensearchdescription+xml\" "
+                         "title=\"Записки программиста\" href=\"/opensearch.xml\">"))
+        << target;
+  }
+  const HttpReply r = Page("/opensearch.xml");
+  ASSERT_EQ(r.status, 200);
+  EXPECT_EQ(r.Header("Content-Type"), "application/opensearchdescription+xml; charset=utf-8");
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(r.body.c_str())) << r.body;
+  const pugi::xml_node desc = doc.child("OpenSearchDescription");
+  EXPECT_STREQ(desc.attribute("xmlns").value(), "http://a9.com/-/spec/opensearch/1.1/");
+  EXPECT_LE(std::string(desc.child("ShortName").text().get()).size(), 16u * 2);  // 2 bytes a letter
+  EXPECT_STREQ(
+      desc.find_child_by_attribute("Url", "type", "text/html").attribute("template").value(),
+      "https://blog.example.ru/search?q={searchTerms}");
 }
 
 }  // namespace
