@@ -105,6 +105,7 @@ app_start() {
   mkdir -p "$site/cmd/app" "$site/internal" "$site/config"
   ln -sfn "$src/internal/templates" "$site/internal/templates"
   ln -sfn "$src/web" "$site/web"
+  ln -sfn "$src/db" "$site/db"
   local password _
   password=$(openssl rand -hex 12)
   admin_auth="Basic $(printf 'bench:%s' "$password" | base64 -w0)"

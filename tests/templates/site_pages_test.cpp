@@ -64,6 +64,8 @@ class Renderer {
                     [v = std::string(version)](platform::tmpl::Args) -> platform::Result<Value> {
                       return Value(v);
                     });
+    engine_.AddFunc("opensearch",
+                    [](platform::tmpl::Args) -> platform::Result<Value> { return Value(false); });
     engine_.AddFunc("ga",
                     [ga](platform::tmpl::Args) -> platform::Result<Value> { return Value(ga); });
     loadError_ = engine_.Load();

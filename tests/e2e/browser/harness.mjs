@@ -80,8 +80,9 @@ function accepts(port) {
   });
 }
 
-// The built server, run as deployed: cwd is T/cmd/app of a tree T whose internal/templates and
-// web point into the repository and whose config/.env holds `config`. Output goes to `logPath`.
+// The built server, run as deployed: cwd is T/cmd/app of a tree T whose internal/templates, web
+// and db (the migrations the server applies at start-up) point into the repository and whose
+// config/.env holds `config`. Output goes to `logPath`.
 export async function startServer({ config, logPath }) {
   const binary = path.join(binaryDir, 'bin', 'app');
   if (!fs.existsSync(binary)) throw new Error(`${binary} is not built`);
@@ -92,6 +93,7 @@ export async function startServer({ config, logPath }) {
   fs.mkdirSync(path.join(tree, 'cmd', 'app'), { recursive: true });
   fs.symlinkSync(path.join(sourceDir, 'internal', 'templates'), path.join(tree, 'internal', 'templates'));
   fs.symlinkSync(path.join(sourceDir, 'web'), path.join(tree, 'web'));
+  fs.symlinkSync(path.join(sourceDir, 'db'), path.join(tree, 'db'));
   fs.symlinkSync(binary, path.join(tree, 'cmd', 'app', 'app'));
   const lines = Object.entries(config).map(([key, value]) => `${key}=${value}\n`);
   fs.writeFileSync(path.join(tree, 'config', '.env'), lines.join(''), { mode: 0o600 });

@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,16 +45,7 @@ std::string Search(std::string_view query) { return "/search?q=" + Encoded(query
 
 class SearchPage : public ::testing::Test {
  protected:
-  void SetUp() override {
-    BLOG_OPEN_TEST_DATABASE(db_);
-    // The search table comes with the migrations; loading it twice is harmless.
-    const char* source = std::getenv("BLOG_SOURCE_DIR");
-    std::ifstream in(std::string(source ? source : ".") + "/db/migrations/0010_article_search.sql");
-    ASSERT_TRUE(in);
-    std::stringstream sql;
-    sql << in.rdbuf();
-    ASSERT_EQ(db_->Exec(sql.str()), "");
-  }
+  void SetUp() override { BLOG_OPEN_TEST_DATABASE(db_); }
 
   void Start(const std::vector<std::string>& extra = {}) {
     port_ = test_support::FreePort();

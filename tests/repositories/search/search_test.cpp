@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,14 +16,6 @@ class SearchIndex : public ::testing::Test {
  protected:
   void SetUp() override {
     BLOG_OPEN_TEST_DATABASE(db_);
-    // The table comes with the migrations; loading it twice is harmless.
-    const char* source = std::getenv("BLOG_SOURCE_DIR");
-    std::ifstream in(std::string(source ? source : ".") + "/db/migrations/0010_article_search.sql");
-    ASSERT_TRUE(in);
-    std::stringstream sql;
-    sql << in.rdbuf();
-    ASSERT_EQ(db_->Exec(sql.str()), "");
-
     const auto& s = db_->Settings();
     auto pool = platform::mysql::Pool::Open({.user = s.user,
                                              .password = s.password,
