@@ -31,7 +31,12 @@ std::vector<Word> Split(std::string_view text, std::size_t maxLetters) {
         word.begin = i;
       }
       if (letters < maxLetters) {
-        word.folded += text::EncodeUtf8(FoldLetter(cp.value));
+        const char32_t folded = FoldLetter(cp.value);
+        // Most letters fold to themselves: their bytes are copied as they stand.
+        if (folded == cp.value)
+          word.folded.append(text.substr(i, cp.size));
+        else
+          word.folded += text::EncodeUtf8(folded);
         ++letters;
       }
     }

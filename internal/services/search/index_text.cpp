@@ -14,13 +14,14 @@ namespace {
 class TokenList {
  public:
   void Add(std::string_view text) {
-    for (const StemmedWord& w : StemWords(text)) {
-      int& seen = counts_[w.stem];
+    for (const platform::words::Word& w : platform::words::Split(text, kMaxWordLetters)) {
+      const std::string stem = StemOf(w.folded);
+      int& seen = counts_[stem];
       if (seen >= kMaxRepeats) continue;
       ++seen;
       if (!out_.empty()) out_ += ' ';
       out_ += kTokenPrefix;
-      out_ += w.stem;
+      out_ += stem;
     }
   }
   std::string Take() { return std::move(out_); }

@@ -32,7 +32,11 @@ bool HasLetter(std::string_view word) {
 struct ThreadStemmers {
   std::optional<Stemmer> russian;
   std::optional<Stemmer> english;
-  std::unordered_map<std::string, std::string> known;
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::string, Hash, std::equal_to<>> known;
 
   static constexpr std::size_t kMaxKnown = 50'000;
 
@@ -43,14 +47,13 @@ struct ThreadStemmers {
 
   std::string Stem(std::string_view folded) {
     if (!HasLetter(folded)) return std::string(folded);
-    const std::string key(folded);
-    if (auto it = known.find(key); it != known.end()) return it->second;
+    if (auto it = known.find(folded); it != known.end()) return it->second;
     std::optional<Stemmer>& stemmer = HasCyrillic(folded) ? russian : english;
-    std::string stem = stemmer ? stemmer->Stem(folded) : key;
+    std::string stem = stemmer ? stemmer->Stem(folded) : std::string(folded);
     // A stemmer never empties a word, but an empty stem would be no token at all.
-    if (stem.empty()) stem = key;
+    if (stem.empty()) stem = folded;
     if (known.size() >= kMaxKnown) known.clear();
-    known.emplace(key, stem);
+    known.emplace(std::string(folded), stem);
     return stem;
   }
 };
