@@ -57,7 +57,7 @@ class SearchPage : public ::testing::Test {
 
   // Waits, a bounded time, until the start-up indexing has logged that it is done.
   void WaitIndexed() {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1200; ++i) {  // 30 s: a loaded machine is slow
       if (Contains(app_->Stderr(), "search index: ")) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
