@@ -123,7 +123,7 @@ class env final : public IEnv {
 
   // The keys added after the first fifteen, taken as written; Check() and the services that
   // use them refuse a bad value at start-up.
-  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 9> kAddedFields = {{
+  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 10> kAddedFields = {{
       {"COMPRESSION", &env::compression},
       {"STATIC_CACHE", &env::staticCache},
       {"SITE_URL", &env::siteURL},
