@@ -105,7 +105,7 @@ app_start() {
   mkdir -p "$site/cmd/app" "$site/internal" "$site/config"
   ln -sfn "$src/internal/templates" "$site/internal/templates"
   ln -sfn "$src/web" "$site/web"
-  ln -sfn "$src/db" "$site/db"
+  ln -sfn "$src/db" "$site/db"  # the migrations the server applies at start-up
   local password _
   password=$(openssl rand -hex 12)
   admin_auth="Basic $(printf 'bench:%s' "$password" | base64 -w0)"
@@ -166,7 +166,7 @@ http {
   fastcgi_temp_path $dir/tmp/fastcgi;
   uwsgi_temp_path $dir/tmp/uwsgi;
   scgi_temp_path $dir/tmp/scgi;
-  types { text/css css; }
+  types { text/css css; image/png png; image/jpeg jpg; image/gif gif; image/webp webp; }
   default_type "text/html; charset=utf-8";
   keepalive_requests 1000000000;
   keepalive_timeout 300s;

@@ -42,8 +42,23 @@ platform::Value ToValue(const TagDTO& r) {
   return platform::Value::Record("TagDTO", {{"ID", r.ID}, {"URL", r.URL}, {"Tag", r.Tag}});
 }
 
+platform::Value ToValue(const MediaDTO& r) {
+  return platform::Value::Record("MediaDTO", {
+                                                 {"ID", r.ID},
+                                                 {"Name", r.Name},
+                                                 {"Address", r.Address},
+                                                 {"MediaType", r.MediaType},
+                                                 {"Width", r.Width},
+                                                 {"Height", r.Height},
+                                                 {"Size", r.Size},
+                                                 {"Markdown", r.Markdown},
+                                                 {"HTML", r.HTML},
+                                             });
+}
+
 platform::Value ToValue(const std::vector<ArticleDTO>& records) { return ListOf(records); }
 platform::Value ToValue(const std::vector<ArticlePreviewDTO>& records) { return ListOf(records); }
 platform::Value ToValue(const std::vector<TagDTO>& records) { return ListOf(records); }
+platform::Value ToValue(const std::vector<MediaDTO>& records) { return ListOf(records); }
 
 }  // namespace blog::dto

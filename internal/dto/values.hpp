@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "internal/dto/article.hpp"
+#include "internal/dto/media.hpp"
 #include "internal/dto/tag.hpp"
 #include "internal/platform/value/value.hpp"
 
@@ -13,10 +14,12 @@ namespace blog::dto {
 platform::Value ToValue(const ArticleDTO& r);
 platform::Value ToValue(const ArticlePreviewDTO& r);
 platform::Value ToValue(const TagDTO& r);
+platform::Value ToValue(const MediaDTO& r);
 
 // A list value of the records, in the same order.
 platform::Value ToValue(const std::vector<ArticleDTO>& records);
 platform::Value ToValue(const std::vector<ArticlePreviewDTO>& records);
 platform::Value ToValue(const std::vector<TagDTO>& records);
+platform::Value ToValue(const std::vector<MediaDTO>& records);
 
 }  // namespace blog::dto

@@ -5,6 +5,7 @@
 #include "internal/interfaces/env.hpp"
 #include "internal/interfaces/failure_mailer.hpp"
 #include "internal/interfaces/mailer.hpp"
+#include "internal/interfaces/media.hpp"
 #include "internal/interfaces/repositories.hpp"
 #include "internal/interfaces/search.hpp"
 #include "internal/interfaces/stats.hpp"
@@ -19,6 +20,8 @@ class IServiceProvider {
   virtual ~IServiceProvider() = default;
   virtual IArticleRepository& GetArticleRepository() const = 0;
   virtual IArticleTagRepository& GetArticleTagRepository() const = 0;
+  virtual IArticleMarkdownRepository& GetArticleMarkdownRepository() const = 0;
+  virtual IMediaRepository& GetMediaRepository() const = 0;
   virtual ICache& GetCacheService() const = 0;
   virtual const IEnv& GetEnvService() const = 0;
   virtual IMailer& GetMailerService() const = 0;

@@ -6,8 +6,11 @@
 #include "internal/server/health.hpp"
 #include "internal/server/metrics_page.hpp"
 #include "internal/services/handler/admin/article.hpp"
+#include "internal/services/handler/admin/media.hpp"
+#include "internal/services/handler/admin/preview.hpp"
 #include "internal/services/handler/admin/tag.hpp"
 #include "internal/services/handler/feeds.hpp"
+#include "internal/services/handler/media.hpp"
 #include "internal/services/handler/public_pages.hpp"
 
 namespace blog::server {
@@ -83,10 +86,14 @@ void RegisterAdmin(http::App& app, const std::shared_ptr<const IServiceProvider>
                  handler::admin::EditArticleHandler(sp));
   admin.Endpoint(http::kAllMethods, "/article/delete/:id<int>",
                  handler::admin::DeleteArticleHandler(sp));
+  admin.Endpoint(http::kPost, "/article/preview", handler::admin::ArticlePreviewHandler(sp));
   admin.Endpoint(http::kGetHead, "/tag", handler::admin::TagHandler(sp));
   admin.Endpoint(http::kAllMethods, "/tag/add", handler::admin::AddTagHandler(sp));
   admin.Endpoint(http::kAllMethods, "/tag/edit/:id<int>", handler::admin::EditTagHandler(sp));
   admin.Endpoint(http::kAllMethods, "/tag/delete/:id<int>", handler::admin::DeleteTagHandler(sp));
+  admin.Endpoint(http::kGetHead | http::kPost, "/media", handler::admin::MediaHandler(sp));
+  admin.Endpoint(http::kAllMethods, "/media/delete/:id<int>",
+                 handler::admin::DeleteMediaHandler(sp));
 }
 
 }  // namespace
@@ -111,6 +118,7 @@ platform::Result<std::shared_ptr<http::App>> Init(std::shared_ptr<const IService
   if (!sp->GetEnvService().GetSiteURL().empty()) {
     app->Endpoint(http::kGetHead, "/opensearch.xml", handler::OpenSearchHandler(sp));
   }
+  app->Endpoint(http::kGetHead, "/media/:file", handler::MediaFileHandler(sp));
 
   const IEnv& env = sp->GetEnvService();
   if (!env.GetAdminUser().empty() && !env.GetAdminPassword().empty()) {

@@ -4,6 +4,7 @@
 #include "internal/repositories/article.hpp"
 #include "internal/repositories/article_tag.hpp"
 #include "internal/repositories/search.hpp"
+#include "internal/repositories/media.hpp"
 #include "internal/repositories/tag.hpp"
 #include "internal/services/cache/cache.hpp"
 #include "internal/services/cache/generation_sync.hpp"
@@ -63,9 +64,15 @@ class ServiceProvider final : public IServiceProvider {
   std::shared_ptr<const IStats> stats;
   std::unique_ptr<cache::GenerationSync> cacheSync;  // with CACHE_SYNC_MS only
   std::shared_ptr<ISearchService> search;
+  std::shared_ptr<IArticleMarkdownRepository> articleMarkdownRepository;
+  std::shared_ptr<IMediaRepository> mediaRepository;
 
   IArticleRepository& GetArticleRepository() const override { return *articleRepository; }
   IArticleTagRepository& GetArticleTagRepository() const override { return *articleTagRepository; }
+  IArticleMarkdownRepository& GetArticleMarkdownRepository() const override {
+    return *articleMarkdownRepository;
+  }
+  IMediaRepository& GetMediaRepository() const override { return *mediaRepository; }
   ICache& GetCacheService() const override { return *cache; }
   const IEnv& GetEnvService() const override { return *env; }
   IMailer& GetMailerService() const override { return *mailer; }
@@ -102,6 +109,9 @@ platform::Result<std::shared_ptr<const IServiceProvider>> Init(int argc, const c
     sp->cacheSync =
         std::make_unique<cache::GenerationSync>(db::NewCacheGeneration(*own), sp->cache, period);
   }
+  sp->articleMarkdownRepository = repositories::NewArticleMarkdownRepository(*pool);
+  sp->mediaRepository = repositories::NewMediaRepository(*pool);
+  sp->cache = cache::Init();
   sp->mailer = mailer::Init(*sp->env);
   sp->failureMailer = mailer::NewFailureMailer(sp->mailer, sp->env->GetAdminEmail(),
                                                "Ошибка на сайте " + std::string(site::kDomain));

@@ -377,11 +377,17 @@ TEST_F(SitePages, ArticleFormShowsValuesTagsAndButtons) {
       Admin("admin/article_edit",
             ArticleEditPage(blog::models::ToValue(blog::models::ArticleForm{}), {}, false));
   EXPECT_EQ(add.find("Применить"), std::string::npos);
-  EXPECT_EQ(add.find("checked"), std::string::npos);
+  // Only the text format's default, HTML, is chosen on a fresh form.
+  const auto onlyHtmlChosen = [](const std::string& html) {
+    const std::size_t chosen = html.find("value=\"html\" checked");
+    return chosen != std::string::npos && html.find("checked") == chosen + 13 &&
+           html.find("checked", chosen + 20) == std::string::npos;
+  };
+  EXPECT_TRUE(onlyHtmlChosen(add));
 
   const std::string noForm = Admin("admin/article_edit", ArticleEditPage(Value(), {}, true));
   EXPECT_NE(noForm.find("name=\"title\" type=\"text\" value=\"\""), std::string::npos);
-  EXPECT_EQ(noForm.find("checked"), std::string::npos);
+  EXPECT_TRUE(onlyHtmlChosen(noForm));
 }
 
 // Each message lands in the error slot its field's aria-describedby points at.

@@ -27,6 +27,7 @@
       });
       setTimeout(function () { button.textContent = 'Копировать'; }, 2000);
     });
+    code.parentNode.classList.add('has-copy');
     code.parentNode.appendChild(button);
   });
 })();

@@ -40,22 +40,30 @@ std::optional<Delimiter> DelimiterAt(std::string_view body, std::size_t at,
   return std::nullopt;
 }
 
-// Name of a plain form-data part from its Content-Disposition, or nullopt for a file part,
-// another disposition or a header that does not parse.
-std::optional<std::string> PlainPartName(std::string_view disposition) {
+// A form-data part as its Content-Disposition names it.
+struct Disposition {
+  std::string name;
+  std::optional<std::string> fileName;
+};
+
+// The name and file name of a form-data part, or nullopt for another disposition, a part
+// without a name or a header that does not parse.
+std::optional<Disposition> ParseDisposition(std::string_view disposition) {
   const std::string_view type = text::TrimBlanks(disposition.substr(0, disposition.find(';')));
   if (!text::EqualsIgnoreCase(type, "form-data")) return std::nullopt;
-  if (ContentTypeParam(disposition, "filename") || ContentTypeParam(disposition, "filename*")) {
-    return std::nullopt;
-  }
   auto name = ContentTypeParam(disposition, "name");
   if (!name || name->empty()) return std::nullopt;
-  return name;
+  Disposition parsed{std::move(*name), ContentTypeParam(disposition, "filename")};
+  if (!parsed.fileName && ContentTypeParam(disposition, "filename*")) parsed.fileName = "";
+  return parsed;
 }
 
-}  // namespace
+struct Part {
+  Disposition disposition;
+  std::string_view content;
+};
 
-Result<Pairs> ParseMultipart(std::string_view contentType, std::string_view body) {
+Result<std::vector<Part>> ParseParts(std::string_view contentType, std::string_view body) {
   const auto boundary = ContentTypeParam(contentType, "boundary");
   if (!boundary || boundary->empty()) return Fail(Malformed("no boundary in Content-Type"));
   if (boundary->size() > kMaxBoundary) return Fail(Malformed("boundary too long"));
@@ -75,10 +83,10 @@ Result<Pairs> ParseMultipart(std::string_view contentType, std::string_view body
   const bool crlf = body.substr(0, current->end).ends_with("\r\n");
   const std::string separator = (crlf ? "\r\n" : "\n") + delimiter;
 
-  Pairs parts;
+  std::vector<Part> parts;
   while (!current->closing) {
     std::size_t pos = current->end;
-    std::optional<std::string> name;
+    std::optional<Disposition> disposition;
     for (;;) {  // part headers, up to the empty line; each step consumes one line
       const auto nl = body.find('\n', pos);
       if (nl == std::string_view::npos) return Fail(Malformed("unexpected end of part headers"));
@@ -91,7 +99,7 @@ Result<Pairs> ParseMultipart(std::string_view contentType, std::string_view body
         return Fail(Malformed("malformed part header line"));
       }
       if (text::EqualsIgnoreCase(text::TrimBlanks(line.substr(0, colon)), "content-disposition")) {
-        name = PlainPartName(line.substr(colon + 1));
+        disposition = ParseDisposition(line.substr(colon + 1));
       }
     }
     // The content runs up to the newline before the next delimiter line; a delimiter right
@@ -105,10 +113,38 @@ Result<Pairs> ParseMultipart(std::string_view contentType, std::string_view body
       contentEnd = hit;
       search = hit + 1;
     }
-    if (name) parts.emplace_back(std::move(*name), body.substr(pos, contentEnd - pos));
+    if (disposition) parts.push_back({std::move(*disposition), body.substr(pos, contentEnd - pos)});
     current = next;
   }
   return parts;
+}
+
+}  // namespace
+
+Result<Pairs> ParseMultipart(std::string_view contentType, std::string_view body) {
+  auto parts = ParseParts(contentType, body);
+  if (!parts) return Fail(parts.error());
+  Pairs plain;
+  for (Part& part : *parts) {
+    if (!part.disposition.fileName) {
+      plain.emplace_back(std::move(part.disposition.name), std::string(part.content));
+    }
+  }
+  return plain;
+}
+
+Result<std::vector<FilePart>> ParseMultipartFiles(std::string_view contentType,
+                                                  std::string_view body) {
+  auto parts = ParseParts(contentType, body);
+  if (!parts) return Fail(parts.error());
+  std::vector<FilePart> files;
+  for (Part& part : *parts) {
+    if (part.disposition.fileName) {
+      files.push_back(
+          {std::move(part.disposition.name), std::move(*part.disposition.fileName), part.content});
+    }
+  }
+  return files;
 }
 
 }  // namespace platform::form

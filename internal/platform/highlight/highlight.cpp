@@ -7,10 +7,15 @@
 #include <KSyntaxHighlighting/State>
 #include <KSyntaxHighlighting/Theme>
 #include <QString>
+#include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "internal/platform/text/ascii.hpp"
 
@@ -148,9 +153,9 @@ class HtmlHighlighter final : public ksh::AbstractHighlighter {
   bool diff_ = false;
 };
 
-// The definitions load lazily and are not safe for concurrent use, so one lock guards them.
+// One set of definitions and a highlighter over them. The definitions load lazily and are not
+// safe for concurrent use, so each is used by one thread at a time.
 struct Highlighter {
-  std::mutex mutex;
   ksh::Repository repository;
   std::map<std::string, ksh::Definition, std::less<>> byLowerName;
   HtmlHighlighter html;
@@ -170,9 +175,55 @@ struct Highlighter {
   }
 };
 
-Highlighter& Shared() {
-  static Highlighter highlighter;
-  return highlighter;
+// Highlighters lent to one caller at a time, made on first need, as many as there are cores
+// at most; a caller beyond that waits for one to come back.
+class Pool {
+ public:
+  class Lease {
+   public:
+    Lease(Pool& pool, std::unique_ptr<Highlighter> h) : pool_(pool), h_(std::move(h)) {}
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    ~Lease() { pool_.Return(std::move(h_)); }
+    Highlighter* operator->() const { return h_.get(); }
+
+   private:
+    Pool& pool_;
+    std::unique_ptr<Highlighter> h_;
+  };
+
+  Lease Take() {
+    std::unique_lock lock(mutex_);
+    returned_.wait(lock, [&] { return !idle_.empty() || made_ < kMax; });
+    if (idle_.empty()) {
+      ++made_;
+      lock.unlock();
+      return Lease(*this, std::make_unique<Highlighter>());
+    }
+    std::unique_ptr<Highlighter> h = std::move(idle_.back());
+    idle_.pop_back();
+    return Lease(*this, std::move(h));
+  }
+
+ private:
+  void Return(std::unique_ptr<Highlighter> h) {
+    {
+      std::lock_guard lock(mutex_);
+      idle_.push_back(std::move(h));
+    }
+    returned_.notify_one();
+  }
+
+  const std::size_t kMax = std::max(1u, std::thread::hardware_concurrency());
+  std::mutex mutex_;
+  std::condition_variable returned_;
+  std::vector<std::unique_ptr<Highlighter>> idle_;
+  std::size_t made_ = 0;
+};
+
+Pool& Highlighters() {
+  static Pool pool;
+  return pool;
 }
 
 }  // namespace
@@ -183,11 +234,10 @@ std::optional<std::string> Code(std::string_view language, std::string_view code
   if (text.toUtf8() != QByteArray::fromRawData(code.data(), static_cast<qsizetype>(code.size())))
     return std::nullopt;
 
-  Highlighter& h = Shared();
-  std::lock_guard lock(h.mutex);
-  const ksh::Definition definition = h.Find(language);
+  const Pool::Lease h = Highlighters().Take();
+  const ksh::Definition definition = h->Find(language);
   if (!definition.isValid()) return std::nullopt;
-  return h.html.Run(definition, h.repository.defaultTheme(), text);
+  return h->html.Run(definition, h->repository.defaultTheme(), text);
 }
 
 }  // namespace platform::highlight

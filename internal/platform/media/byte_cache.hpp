@@ -1,70 +1,79 @@
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <mutex>
-#include <string>
+#include <shared_mutex>
 #include <unordered_map>
 
 namespace platform::media {
 
 // Shared, immutable values by integer key, bounded by the bytes they hold: inserting past the
 // bound drops the least recently used ones. A value larger than the whole bound is not kept.
-// Safe for concurrent use.
+// Safe for concurrent use; lookups share the lock (the use is recorded without taking it
+// alone), so only inserts and erases wait for each other.
 template <class Value>
 class ByteCache {
  public:
   explicit ByteCache(std::size_t maxBytes) : maxBytes_(maxBytes) {}
 
-  std::shared_ptr<const Value> Get(std::int64_t key) {
-    std::lock_guard lock(mutex_);
-    auto it = index_.find(key);
-    if (it == index_.end()) return nullptr;
-    order_.splice(order_.begin(), order_, it->second);
-    return it->second->value;
+  std::shared_ptr<const Value> Get(std::int64_t key) const {
+    std::shared_lock lock(mutex_);
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return nullptr;
+    it->second.lastUse.store(clock_.fetch_add(1, std::memory_order_relaxed) + 1,
+                             std::memory_order_relaxed);
+    return it->second.value;
   }
 
   void Put(std::int64_t key, std::shared_ptr<const Value> value, std::size_t bytes) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     EraseLocked(key);
     if (bytes > maxBytes_) return;
-    order_.push_front(Entry{key, std::move(value), bytes});
-    index_[key] = order_.begin();
+    entries_.try_emplace(key, std::move(value), bytes,
+                         clock_.fetch_add(1, std::memory_order_relaxed) + 1);
     bytes_ += bytes;
-    while (bytes_ > maxBytes_) EraseLocked(order_.back().key);
+    while (bytes_ > maxBytes_) {
+      auto oldest = std::ranges::min_element(entries_, {}, [](const auto& e) {
+        return e.second.lastUse.load(std::memory_order_relaxed);
+      });
+      EraseLocked(oldest->first);
+    }
   }
 
   void Erase(std::int64_t key) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     EraseLocked(key);
   }
 
   std::size_t Bytes() const {
-    std::lock_guard lock(mutex_);
+    std::shared_lock lock(mutex_);
     return bytes_;
   }
 
  private:
   struct Entry {
-    std::int64_t key;
+    Entry(std::shared_ptr<const Value> v, std::size_t b, std::uint64_t use)
+        : value(std::move(v)), bytes(b), lastUse(use) {}
     std::shared_ptr<const Value> value;
     std::size_t bytes;
+    mutable std::atomic<std::uint64_t> lastUse;
   };
 
   void EraseLocked(std::int64_t key) {
-    auto it = index_.find(key);
-    if (it == index_.end()) return;
-    bytes_ -= it->second->bytes;
-    order_.erase(it->second);
-    index_.erase(it);
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return;
+    bytes_ -= it->second.bytes;
+    entries_.erase(it);
   }
 
   const std::size_t maxBytes_;
-  mutable std::mutex mutex_;
-  std::list<Entry> order_;  // most recently used first
-  std::unordered_map<std::int64_t, typename std::list<Entry>::iterator> index_;
+  mutable std::shared_mutex mutex_;
+  mutable std::atomic<std::uint64_t> clock_{0};
+  std::unordered_map<std::int64_t, Entry> entries_;
   std::size_t bytes_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "internal/helpers/site/site.hpp"
 #include "internal/mapper/tag.hpp"
 #include "internal/platform/highlight/code_blocks.hpp"
+#include "internal/services/handler/article_page.hpp"
 #include "internal/services/handler/cached_page.hpp"
 #include "internal/services/handler/head.hpp"
 #include "internal/services/handler/public_pages.hpp"
@@ -13,45 +14,53 @@ namespace {
 constexpr std::int64_t kSidebarArticles = 3;
 }
 
+platform::Result<platform::Value::Map> ArticlePageData(const IServiceProvider& sp,
+                                                       const platform::Context& ctx,
+                                                       const models::Article& article,
+                                                       dto::ArticleDTO view,
+                                                       const std::vector<models::Tag>& own) {
+  // Highlighted while the page data is built: the stored text keeps its plain code blocks.
+  view.Text = platform::highlight::CodeBlocks(view.Text);
+
+  auto used = sp.GetTagRepository().GetAllUsed(ctx);
+  if (!used) return platform::Fail(used.error());
+
+  auto previews = sp.GetArticleRepository().GetLatestPreview(ctx, kSidebarArticles);
+  if (!previews) return platform::Fail(previews.error());
+  auto sidebar = mapper::ConvertArticlePreviewModelsToDTO(*previews);
+  if (!sidebar) return platform::Fail(sidebar.error());
+
+  return platform::Value::Map{
+      {"headTitle", site::kTitle},
+      {"headDescription", view.MetaDescription},
+      {"headKeywords", view.MetaKeywords},
+      {"pageTitle", "Статья<br>" + view.Title},
+      {"article", dto::ToValue(view)},
+      {"sidebarArticles", dto::ToValue(*sidebar)},
+      {"sidebarTags", dto::ToValue(mapper::ConvertTagModelsToDTO(*used))},
+      {"articleTags", dto::ToValue(mapper::ConvertTagModelsToDTO(own))},
+      {std::string(kHeadKey), ArticlePageHead(sp.GetEnvService(), article, own)},
+  };
+}
+
 platform::http::Handler ArticleHandler(std::shared_ptr<const IServiceProvider> sp) {
   return [sp = std::move(sp),
           rendered = std::make_shared<RenderedPages>()](platform::http::Context& c) {
     const std::string_view slug = c.Param("article");
-    return RenderCached(
-        c, sp->GetCacheService(), *rendered, "article" + std::string(slug), "article",
-        [&]() -> platform::Result<platform::Value> {
-          const platform::Context& ctx = c.RequestContext();
-          auto stored = sp->GetArticleRepository().GetByURL(ctx, slug);
-          if (!stored) return platform::Fail(NotFoundIfNoRows(stored.error()));
-          if (!stored->IsActive) return platform::Fail(NotFound());
-          auto article = mapper::ConvertArticleModelToDTO(*stored);
-          if (!article) return platform::Fail(article.error());
-          // Highlighted here, on a miss only: the stored text keeps its plain code blocks.
-          article->Text = platform::highlight::CodeBlocks(article->Text);
-
-          auto own = sp->GetTagRepository().GetByArticleID(ctx, stored->ID);
-          if (!own) return platform::Fail(own.error());
-
-          auto used = sp->GetTagRepository().GetAllUsed(ctx);
-          if (!used) return platform::Fail(used.error());
-
-          auto previews = sp->GetArticleRepository().GetLatestPreview(ctx, kSidebarArticles);
-          if (!previews) return platform::Fail(previews.error());
-          auto sidebar = mapper::ConvertArticlePreviewModelsToDTO(*previews);
-          if (!sidebar) return platform::Fail(sidebar.error());
-
-          return platform::Value::Map{
-              {"headTitle", site::kTitle},
-              {"headDescription", article->MetaDescription},
-              {"headKeywords", article->MetaKeywords},
-              {"pageTitle", "Статья<br>" + article->Title},
-              {"article", dto::ToValue(*article)},
-              {"sidebarArticles", dto::ToValue(*sidebar)},
-              {"sidebarTags", dto::ToValue(mapper::ConvertTagModelsToDTO(*used))},
-              {"articleTags", dto::ToValue(mapper::ConvertTagModelsToDTO(*own))},
-              {std::string(kHeadKey), ArticlePageHead(sp->GetEnvService(), *stored, *own)},
-          };
-        });
+    return RenderCached(c, sp->GetCacheService(), *rendered, "article" + std::string(slug),
+                        "article", [&]() -> platform::Result<platform::Value> {
+                          const platform::Context& ctx = c.RequestContext();
+                          auto stored = sp->GetArticleRepository().GetByURL(ctx, slug);
+                          if (!stored) return platform::Fail(NotFoundIfNoRows(stored.error()));
+                          if (!stored->IsActive) return platform::Fail(NotFound());
+                          auto view = mapper::ConvertArticleModelToDTO(*stored);
+                          if (!view) return platform::Fail(view.error());
+                          auto own = sp->GetTagRepository().GetByArticleID(ctx, stored->ID);
+                          if (!own) return platform::Fail(own.error());
+                          auto data = ArticlePageData(*sp, ctx, *stored, std::move(*view), *own);
+                          if (!data) return platform::Fail(data.error());
+                          return platform::Value(std::move(*data));
+                        });
   };
 }
 

@@ -64,22 +64,52 @@ LinkChanges DiffLinks(const std::vector<std::int64_t>& posted,
   return changes;
 }
 
-// The rows of a new article, inside its transaction.
-Error WriteNewArticle(const IServiceProvider& sp, const Context& tx,
-                      const models::ArticleForm& form, const std::vector<std::int64_t>& tagIDs) {
+// The article's row as the form gives it, its text as the pages read it.
+platform::Result<models::Article> ArticleOf(const models::ArticleForm& form,
+                                            article_text::Format format) {
   models::Article article = mapper::ConvertArticleFormToModel(form);
-  auto id = sp.GetArticleRepository().Add(tx, article);
-  if (!id) return id.error();
-  article.ID = *id;
-  if (Error err = sp.GetArticleTagRepository().Add(tx, *id, Once(tagIDs))) return err;
-  return sp.GetSearchService().Index(tx, article);
+  auto html = article_text::StoredHTML(form.Text, format);
+  if (!html) return platform::Fail(html.error());
+  article.Text = std::move(*html);
+  return article;
 }
 
-// The rows of an edited article, inside its transaction.
+// The Markdown source for the article's own column: the text as written, or none for HTML.
+models::OptionalText SourceOf(const models::ArticleForm& form, article_text::Format format) {
+  if (format == article_text::Format::Markdown) return form.Text;
+  return std::nullopt;
+}
+
+// The rows of a new article, inside its transaction.
+Error WriteNewArticle(const IServiceProvider& sp, const Context& tx, const models::Article& article,
+                      const models::OptionalText& source, const std::vector<std::int64_t>& tagIDs) {
+  auto id = sp.GetArticleRepository().Add(tx, article);
+  if (!id) return id.error();
+  if (source) {
+    if (Error err = sp.GetArticleMarkdownRepository().Set(tx, *id, source)) return err;
+  }
+  if (Error err = sp.GetArticleTagRepository().Add(tx, *id, Once(tagIDs))) return err;
+  models::Article indexed = article;
+  indexed.ID = *id;
+  return sp.GetSearchService().Index(tx, indexed);
+}
+
+// The rows of an edited article, inside its transaction. The source column of the row written
+// is set when the article is, or was, written in Markdown.
 Error WriteEditedArticle(const IServiceProvider& sp, const Context& tx, std::int64_t id,
-                         const models::ArticleForm& form, const LinkChanges& changes) {
-  const models::Article article = mapper::ConvertArticleFormToModel(form);
+                         const models::Article& article, const models::OptionalText& source,
+                         const LinkChanges& changes) {
   if (Error err = sp.GetArticleRepository().Update(tx, article)) return err;
+  IArticleMarkdownRepository& markdown = sp.GetArticleMarkdownRepository();
+  bool writeSource = source.has_value();
+  if (!writeSource) {
+    auto stored = markdown.Get(tx, article.ID);
+    if (!stored) return stored.error();
+    writeSource = stored->has_value();
+  }
+  if (writeSource) {
+    if (Error err = markdown.Set(tx, article.ID, source)) return err;
+  }
   if (Error err = sp.GetArticleTagRepository().Add(tx, id, changes.add)) return err;
   if (Error err = sp.GetArticleTagRepository().Delete(tx, id, changes.remove)) return err;
   return sp.GetSearchService().Index(tx, article);
@@ -89,12 +119,17 @@ Error WriteEditedArticle(const IServiceProvider& sp, const Context& tx, std::int
 
 platform::Result<Messages> AddArticle(const IServiceProvider& sp, const Context& ctx,
                                       const models::ArticleForm& form, Messages messages,
-                                      const std::vector<std::int64_t>& tagIDs) {
+                                      const std::vector<std::int64_t>& tagIDs,
+                                      article_text::Format format) {
   CheckPublishTime(form, messages);
   CheckURL(sp, ctx, form, std::nullopt, messages);
   if (!messages.empty()) return messages;
-  if (Error err = Commit(
-          sp, ctx, [&](const Context& tx) { return WriteNewArticle(sp, tx, form, tagIDs); })) {
+  auto article = ArticleOf(form, format);
+  if (!article) return platform::Fail(article.error());
+  const models::OptionalText source = SourceOf(form, format);
+  if (Error err = Commit(sp, ctx, [&](const Context& tx) {
+        return WriteNewArticle(sp, tx, *article, source, tagIDs);
+      })) {
     return platform::Fail(err);
   }
   return messages;
@@ -103,13 +138,17 @@ platform::Result<Messages> AddArticle(const IServiceProvider& sp, const Context&
 platform::Result<Messages> UpdateArticle(const IServiceProvider& sp, const Context& ctx,
                                          std::int64_t id, const models::ArticleForm& form,
                                          Messages messages, const std::vector<std::int64_t>& tagIDs,
-                                         const std::vector<models::Tag>& linked) {
+                                         const std::vector<models::Tag>& linked,
+                                         article_text::Format format) {
   CheckPublishTime(form, messages);
   CheckURL(sp, ctx, form, id, messages);
   if (!messages.empty()) return messages;
+  auto article = ArticleOf(form, format);
+  if (!article) return platform::Fail(article.error());
+  const models::OptionalText source = SourceOf(form, format);
   const LinkChanges changes = DiffLinks(tagIDs, linked);
   if (Error err = Commit(sp, ctx, [&](const Context& tx) {
-        return WriteEditedArticle(sp, tx, id, form, changes);
+        return WriteEditedArticle(sp, tx, id, *article, source, changes);
       })) {
     return platform::Fail(err);
   }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "internal/helpers/article_text/article_text.hpp"
 #include "internal/interfaces/service_provider.hpp"
 #include "internal/models/article_form.hpp"
 #include "internal/models/tag.hpp"
@@ -15,17 +16,20 @@ namespace blog::writes {
 // articles or go beyond the rules (a URL another article has, a publication date that is no
 // real day), and when no message remains writes the article and its links in one transaction
 // and empties the cache after the commit. The result is the messages to show; empty when
-// saved.
+// saved. A Markdown text is rendered into the article's HTML text, and its source is written
+// beside it by a statement of its own in the same transaction.
 platform::Result<Messages> AddArticle(const IServiceProvider& sp, const platform::Context& ctx,
                                       const models::ArticleForm& form, Messages messages,
-                                      const std::vector<std::int64_t>& tagIDs);
+                                      const std::vector<std::int64_t>& tagIDs,
+                                      article_text::Format format);
 
 // `linked` are the tags linked to the article before the save; the links become the posted
 // ones.
 platform::Result<Messages> UpdateArticle(const IServiceProvider& sp, const platform::Context& ctx,
                                          std::int64_t id, const models::ArticleForm& form,
                                          Messages messages, const std::vector<std::int64_t>& tagIDs,
-                                         const std::vector<models::Tag>& linked);
+                                         const std::vector<models::Tag>& linked,
+                                         article_text::Format format);
 
 // The article's links, then the article.
 platform::Error DeleteArticle(const IServiceProvider& sp, const platform::Context& ctx,

@@ -5,6 +5,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { fileURLToPath } from 'node:url';
 import {
   artifactsDir,
   createDatabase,
@@ -44,6 +45,7 @@ const emptyFormMessages = {
   meta_description: '',
 };
 
+const here = path.dirname(fileURLToPath(import.meta.url));
 const skip = missingDatabase();
 
 describe('the blog in Chromium', { skip: skip || false }, () => {
@@ -377,6 +379,85 @@ describe('the blog in Chromium', { skip: skip || false }, () => {
     assert.equal(await view.locator('.card').count(), 0);
     await visit(view, `/article/${article.url}`, 404);
     assert.equal(await text(view, '.error-page__code'), '404');
+  });
+
+  it('writes a Markdown article with highlighted code and an uploaded picture, previewed first', async () => {
+    const page = await newPage(admin);
+    await visit(page, '/admin/media');
+    await page.setInputFiles('#files', path.join(here, 'fixtures', 'diagram.png'));
+    assert.equal((await submit(page, 'Загрузить')).status(), 200);
+    assert.match(await text(page, '.media-outcomes li'), /«diagram\.png»: загружен/);
+    const picture = await page.inputValue('.media-card input[id$="-address"]');
+    assert.match(picture, /^\/media\/\d+-diagram\.png$/);
+    assert.ok(await page.$eval('.media-card__thumb', (img) => img.complete && img.naturalWidth === 480), 'thumbnail');
+
+    const markdown = {
+      title: 'Составной индекс на практике',
+      url: 'markdown-check',
+      text: [
+        '## Запрос',
+        '',
+        'Индекс по **двум** колонкам помогает такому запросу:',
+        '',
+        '```sql',
+        'SELECT id, title FROM article',
+        "WHERE is_active = 1 AND publish_time > '2024-01-01' -- свежие",
+        'ORDER BY publish_time DESC;',
+        '```',
+        '',
+        `![Схема индекса](${picture})`,
+        '',
+        '| колонка | тип |',
+        '|---|---|',
+        '| is_active | BOOLEAN |',
+      ].join('\n'),
+    };
+    await visit(page, '/admin/article/add');
+    await page.fill('#title', markdown.title);
+    await page.fill('#url', markdown.url);
+    await page.getByLabel('Markdown').check();
+    await page.fill('#text', markdown.text);
+    await page.fill('#publish_time', '2025-04-01');
+    await page.check('#is_active');
+    await page.fill('#image', picture);
+    assert.equal(await page.locator(`#media-library option[value="${picture}"]`).count(), 1);
+
+    const [preview] = await Promise.all([
+      admin.waitForEvent('page'),
+      page.getByRole('button', { name: 'Предпросмотр', exact: true }).click(),
+    ]);
+    await preview.waitForLoadState('load');
+    assert.match(await text(preview, '.draft-banner'), /^Черновик/);
+    assert.equal(await text(preview, '.prose pre code .hl-keyword >> nth=0'), 'SELECT');
+    assert.equal(db.query(`SELECT COUNT(*) FROM article WHERE url = '${markdown.url}'`), '0');
+    await preview.close();
+
+    assert.equal((await submit(page, 'Сохранить')).status(), 302);
+    assert.equal(db.query(`SELECT markdown IS NOT NULL FROM article WHERE url = '${markdown.url}'`), '1');
+
+    const view = await newPage(reader);
+    await visit(view, `/article/${markdown.url}`);
+    assert.equal(await view.locator('.draft-banner').count(), 0);
+    assert.equal(await text(view, '.prose pre code .hl-keyword >> nth=0'), 'SELECT');
+    assert.equal(await text(view, '.prose pre code .hl-comment >> nth=0'), '-- свежие');
+    assert.equal(await text(view, '.prose td >> nth=0'), 'is_active');
+    assert.equal(await text(view, '.prose pre .code-copy'), 'Копировать');
+    assert.ok(await view.$eval('.prose img', (img) => img.complete && img.naturalWidth === 480), 'picture');
+
+    for (const colorScheme of ['light', 'dark']) {
+      for (const width of [390, 1280]) {
+        const context = await browser.newContext({ locale, colorScheme, viewport: { width, height: width < 600 ? 844 : 800 } });
+        try {
+          const shot = await newPage(context);
+          await visit(shot, `/article/${markdown.url}`);
+          const overflow = await shot.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+          assert.ok(overflow <= 0, `the Markdown article at ${width} px scrolls sideways by ${overflow} px`);
+          await shot.screenshot({ path: path.join(artifactsDir, `markdown-article-${width}-${colorScheme}.png`), fullPage: true });
+        } finally {
+          await context.close();
+        }
+      }
+    }
   });
 
   it('draws live charts on the metrics page from its own server only', async () => {

@@ -96,6 +96,17 @@ TEST(Multipart, ReadsPlainPartsWithCrlfOrLf) {
   EXPECT_EQ((*lf)[2], expected[2]);
 }
 
+TEST(Multipart, ReadsFilePartsWithTheirClientNames) {
+  const std::string body = Multipart("\r\n", "B");
+  auto files = ParseMultipartFiles("multipart/form-data; boundary=B", body);
+  ASSERT_TRUE(files) << files.error().Text();
+  ASSERT_EQ(files->size(), 1u);
+  EXPECT_EQ((*files)[0].name, "item");
+  EXPECT_EQ((*files)[0].fileName, "a.txt");
+  EXPECT_EQ((*files)[0].content, "file body");
+  EXPECT_FALSE(ParseMultipartFiles("multipart/form-data; boundary=B", body.substr(0, 200)));
+}
+
 TEST(Multipart, MalformedBodiesFailWithTheParserError) {
   const std::string good = Multipart("\r\n", "B");
   const std::pair<std::string, std::string> cases[] = {

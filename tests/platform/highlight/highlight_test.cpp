@@ -73,7 +73,7 @@ TEST(HighlightCode, KeepsEveryCharacterAndLineOfTheCode) {
 
 TEST(HighlightCode, ServesManyThreadsAtOnce) {
   std::vector<std::jthread> threads;
-  std::vector<std::string> results(6);
+  std::vector<std::string> results(16);
   for (std::size_t i = 0; i < results.size(); ++i) {
     threads.emplace_back([&results, i] { results[i] = Code("go", "var x = 1").value_or(""); });
   }

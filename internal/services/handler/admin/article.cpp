@@ -3,7 +3,9 @@
 #include <functional>
 
 #include "internal/dto/values.hpp"
+#include "internal/helpers/article_text/article_text.hpp"
 #include "internal/mapper/article.hpp"
+#include "internal/mapper/media.hpp"
 #include "internal/mapper/tag.hpp"
 #include "internal/models/form_values.hpp"
 #include "internal/platform/form/first_value.hpp"
@@ -19,13 +21,22 @@ namespace http = platform::http;
 using platform::Error;
 using platform::Value;
 
-Error RenderForm(http::Context& c, Value form, const Messages& errors, Value tags,
-                 std::string_view title, bool showApply) {
+// What the form offers to choose from: every tag, and the pictures of the media library for
+// the image field.
+struct Choices {
+  Value tags;
+  Value media;
+};
+
+Error RenderForm(http::Context& c, Value form, const Messages& errors, Choices choices,
+                 article_text::Format format, std::string_view title, bool showApply) {
   return c.Render("admin/article_edit",
                   Value::Map{
                       {"form", std::move(form)},
                       {"errors", ToValue(errors)},
-                      {"tags", std::move(tags)},
+                      {"tags", std::move(choices.tags)},
+                      {"media", std::move(choices.media)},
+                      {"format", article_text::FormatName(format)},
                       {"section", "article"},
                       {"title", title},
                       {"show_apply", showApply},
@@ -33,10 +44,19 @@ Error RenderForm(http::Context& c, Value form, const Messages& errors, Value tag
                   "admin/_layout");
 }
 
-platform::Result<Value> AllTags(const IServiceProvider& sp, const platform::Context& ctx) {
+platform::Result<Choices> FormChoices(const IServiceProvider& sp, const platform::Context& ctx) {
   auto tags = sp.GetTagRepository().GetAll(ctx);
   if (!tags) return platform::Fail(tags.error());
-  return dto::ToValue(mapper::ConvertTagModelsToDTO(*tags));
+  auto media = sp.GetMediaRepository().GetAll(ctx);
+  if (!media) return platform::Fail(media.error());
+  return Choices{dto::ToValue(mapper::ConvertTagModelsToDTO(*tags)),
+                 dto::ToValue(mapper::ConvertMediaModelsToDTO(*media))};
+}
+
+// The posted choice between HTML and Markdown; an extra form value beside the article form.
+article_text::Format PostedFormat(const http::Context& c) {
+  return article_text::ParseFormat(
+      platform::form::FirstValue(c.RawQuery(), c.Header("Content-Type"), c.Body(), "format"));
 }
 
 using Save = std::function<platform::Result<Messages>(Messages, const std::vector<std::int64_t>&)>;
@@ -73,12 +93,14 @@ http::Handler AddArticleHandler(std::shared_ptr<const IServiceProvider> sp) {
     if (!check) return check.error();
     Messages errors;
     models::ArticleForm form;
-    auto tags = AllTags(*sp, ctx);
-    if (!tags) return tags.error();
+    article_text::Format format = article_text::Format::HTML;
+    auto choices = FormChoices(*sp, ctx);
+    if (!choices) return choices.error();
 
     if (c.Method() == "POST") {
+      format = PostedFormat(c);
       auto posted = PostArticle(c, *check, form, [&](Messages m, const auto& ids) {
-        return writes::AddArticle(*sp, ctx, form, std::move(m), ids);
+        return writes::AddArticle(*sp, ctx, form, std::move(m), ids, format);
       });
       if (!posted) return posted.error();
       if (posted->empty()) {
@@ -87,8 +109,8 @@ http::Handler AddArticleHandler(std::shared_ptr<const IServiceProvider> sp) {
       }
       errors = std::move(*posted);
     }
-    return RenderForm(c, models::ToValue(form), errors, std::move(*tags), "Добавление статьи",
-                      false);
+    return RenderForm(c, models::ToValue(form), errors, std::move(*choices), format,
+                      "Добавление статьи", false);
   };
 }
 
@@ -104,19 +126,27 @@ http::Handler EditArticleHandler(std::shared_ptr<const IServiceProvider> sp) {
     if (!stored) return NotFoundIfNoRows(stored.error());
     auto linked = sp->GetTagRepository().GetByArticleID(ctx, id);
     if (!linked) return linked.error();
-    auto tags = AllTags(*sp, ctx);
-    if (!tags) return tags.error();
+    auto choices = FormChoices(*sp, ctx);
+    if (!choices) return choices.error();
 
     Value formValue;
+    article_text::Format format = article_text::Format::HTML;
     if (c.Method() == "GET") {
       auto form = mapper::ConvertArticleModelToForm(*stored, *linked);
       if (!form) return form.error();
+      auto source = sp->GetArticleMarkdownRepository().Get(ctx, id);
+      if (!source) return source.error();
+      if (*source) {  // written in Markdown: the author edits the source, not its HTML
+        form->Text = std::move(**source);
+        format = article_text::Format::Markdown;
+      }
       formValue = models::ToValue(*form);
     } else if (c.Method() == "POST") {
       models::ArticleForm form;
       form.ID = id;
+      format = PostedFormat(c);
       auto posted = PostArticle(c, *check, form, [&](Messages m, const auto& ids) {
-        return writes::UpdateArticle(*sp, ctx, id, form, std::move(m), ids, *linked);
+        return writes::UpdateArticle(*sp, ctx, id, form, std::move(m), ids, *linked, format);
       });
       if (!posted) return posted.error();
       if (posted->empty()) {
@@ -130,8 +160,8 @@ http::Handler EditArticleHandler(std::shared_ptr<const IServiceProvider> sp) {
       errors = std::move(*posted);
       formValue = models::ToValue(form);
     }
-    return RenderForm(c, std::move(formValue), errors, std::move(*tags), "Редактирование статьи",
-                      true);
+    return RenderForm(c, std::move(formValue), errors, std::move(*choices), format,
+                      "Редактирование статьи", true);
   };
 }
 

@@ -1,0 +1,120 @@
+#include "internal/services/handler/admin/media.hpp"
+
+#include <string>
+#include <vector>
+
+#include "internal/dto/values.hpp"
+#include "internal/mapper/media.hpp"
+#include "internal/platform/form/multipart.hpp"
+#include "internal/services/handler/admin/form_page.hpp"
+#include "internal/services/handler/errors.hpp"
+#include "internal/services/writes/media.hpp"
+
+namespace blog::handler::admin {
+
+namespace {
+
+namespace http = platform::http;
+using platform::Error;
+using platform::Value;
+
+// One form may carry at most this many files; the 4 MiB body limit covers them all.
+constexpr std::size_t kMaxFiles = 20;
+
+struct Page {
+  std::string formError;
+  std::vector<writes::UploadOutcome> outcomes;
+};
+
+Value ToValue(const std::vector<writes::UploadOutcome>& outcomes) {
+  Value::List list;
+  for (const writes::UploadOutcome& o : outcomes) {
+    list.push_back(Value::Map{{"Name", o.clientName},
+                              {"Message", o.message},
+                              {"Stored", o.stored},
+                              {"Address", o.address}});
+  }
+  return list;
+}
+
+Error RenderLibrary(http::Context& c, const IServiceProvider& sp, const Page& page) {
+  auto media = sp.GetMediaRepository().GetAll(c.RequestContext());
+  if (!media) return media.error();
+  return c.Render("admin/media",
+                  Value::Map{
+                      {"media", dto::ToValue(mapper::ConvertMediaModelsToDTO(*media))},
+                      {"formError", page.formError},
+                      {"outcomes", ToValue(page.outcomes)},
+                      {"maxFiles", static_cast<std::int64_t>(kMaxFiles)},
+                      {"section", "media"},
+                      {"title", "Библиотека картинок"},
+                  },
+                  "admin/_layout");
+}
+
+// The files the form carries; a file input left empty sends a part without name and bytes.
+platform::Result<Page> Upload(const http::Context& c, const IServiceProvider& sp) {
+  Page page;
+  auto parts = platform::form::ParseMultipartFiles(c.Header("Content-Type"), c.Body());
+  if (!parts) {
+    page.formError = "Форму не удалось прочитать: отправьте файлы полем выбора файлов.";
+    return page;
+  }
+  std::vector<writes::Upload> files;
+  for (const platform::form::FilePart& part : *parts) {
+    if (part.fileName.empty() && part.content.empty()) continue;
+    files.push_back({part.fileName, part.content});
+  }
+  if (files.empty()) {
+    page.formError = "Выберите один или несколько файлов.";
+  } else if (files.size() > kMaxFiles) {
+    page.formError = "За один раз можно загрузить не больше " + std::to_string(kMaxFiles) +
+                     " файлов, выбрано " + std::to_string(files.size()) + ". Ничего не сохранено.";
+  } else {
+    auto outcomes = writes::AddMedia(sp, c.RequestContext(), files);
+    if (!outcomes) return platform::Fail(outcomes.error());
+    page.outcomes = std::move(*outcomes);
+  }
+  return page;
+}
+
+}  // namespace
+
+http::Handler MediaHandler(std::shared_ptr<const IServiceProvider> sp) {
+  return [sp = std::move(sp)](http::Context& c) -> Error {
+    Page page;
+    if (c.Method() == "POST") {
+      auto uploaded = Upload(c, *sp);
+      if (!uploaded) return uploaded.error();
+      page = std::move(*uploaded);
+    }
+    return RenderLibrary(c, *sp, page);
+  };
+}
+
+http::Handler DeleteMediaHandler(std::shared_ptr<const IServiceProvider> sp) {
+  return [sp = std::move(sp)](http::Context& c) -> Error {
+    const platform::Context& ctx = c.RequestContext();
+    const std::int64_t id = RouteID(c);
+    auto file = sp->GetMediaRepository().GetFile(ctx, id);
+    if (!file) return NotFoundIfNoRows(file.error());
+
+    if (c.Method() == "POST") {
+      if (Error err = writes::DeleteMedia(*sp, ctx, id)) return err;
+      c.Redirect("/admin/media");
+      return {};
+    }
+    models::Media media;
+    media.ID = id;
+    media.Name = file->Name;
+    media.MediaType = file->MediaType;
+    return c.Render("admin/media_delete",
+                    Value::Map{{"name", file->Name},
+                               {"address", mapper::MediaAddress(media)},
+                               {"section", "media"},
+                               {"title", "Удаление картинки"}},
+                    "admin/_layout");
+  };
+}
+
+}  // namespace blog::handler::admin

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <memory>
+
+#include "internal/interfaces/service_provider.hpp"
+#include "internal/platform/http/app.hpp"
+
+namespace blog::handler {
+
+// A picture of the media library at /media/<id>-<name>: its bytes with their media type, an
+// ETag and a year's immutable caching, from memory once read. An id that no picture has gives
+// the not-found page.
+platform::http::Handler MediaFileHandler(std::shared_ptr<const IServiceProvider> sp);
+
+}  // namespace blog::handler
