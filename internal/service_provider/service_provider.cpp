@@ -111,7 +111,6 @@ platform::Result<std::shared_ptr<const IServiceProvider>> Init(int argc, const c
   }
   sp->articleMarkdownRepository = repositories::NewArticleMarkdownRepository(*pool);
   sp->mediaRepository = repositories::NewMediaRepository(*pool);
-  sp->cache = cache::Init();
   sp->mailer = mailer::Init(*sp->env);
   sp->failureMailer = mailer::NewFailureMailer(sp->mailer, sp->env->GetAdminEmail(),
                                                "Ошибка на сайте " + std::string(site::kDomain));
