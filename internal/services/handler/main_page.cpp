@@ -12,17 +12,10 @@ platform::http::Handler MainPageHandler(std::shared_ptr<const IServiceProvider> 
   return [sp = std::move(sp),
           rendered = std::make_shared<RenderedPages>()](platform::http::Context& c) {
     const std::size_t size = sp->GetEnvService().GetPageSize();
-    PageRequest request;
-    if (size > 0) {
-      auto asked = RequestedPage(c.RawQuery());
-      if (!asked) return NotFound();
-      if (asked->named && asked->page == 1) {
-        c.Redirect(c.RawPath());
-        return platform::Error();
-      }
-      request = *asked;
-    }
-    const std::size_t page = request.page;
+    auto served = PageToServe(c, size);
+    if (!served) return served.error();
+    if (!*served) return platform::Error();  // redirected to the plain address
+    const std::size_t page = **served;
     // Page 1 keeps the key of the whole list; the later pages' keys begin with "page:".
     std::string key = page == 1 ? "all-preview-articles" : "page:" + std::to_string(page);
     return RenderCached(c, sp->GetCacheService(), *rendered, std::move(key), "index",
@@ -30,10 +23,8 @@ platform::http::Handler MainPageHandler(std::shared_ptr<const IServiceProvider> 
                           auto previews =
                               sp->GetArticleRepository().GetAllPreview(c.RequestContext());
                           if (!previews) return platform::Fail(previews.error());
-                          const std::size_t total = previews->size();
-                          const std::size_t pages = size > 0 ? PageCount(total, size) : 1;
-                          if (page > pages) return platform::Fail(NotFound());
-                          if (size > 0) KeepPage(*previews, page, size);
+                          auto cut = CutPage(*previews, page, size);
+                          if (!cut) return platform::Fail(cut.error());
                           auto articles = mapper::ConvertArticlePreviewModelsToDTO(*previews);
                           if (!articles) return platform::Fail(articles.error());
                           platform::Value::Map data{
@@ -45,7 +36,7 @@ platform::http::Handler MainPageHandler(std::shared_ptr<const IServiceProvider> 
                               {std::string(kHeadKey), MainPageHead(sp->GetEnvService(), page)},
                           };
                           if (size > 0)
-                            data[std::string(kPagerKey)] = Pager("/", page, pages, total);
+                            data[std::string(kPagerKey)] = Pager("/", page, cut->pages, cut->total);
                           return data;
                         });
   };

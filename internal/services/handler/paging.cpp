@@ -4,6 +4,18 @@
 
 namespace blog::handler {
 
+platform::Result<std::optional<std::size_t>> PageToServe(platform::http::Context& c,
+                                                         std::size_t size) {
+  if (size == 0) return std::optional<std::size_t>(1);
+  auto asked = RequestedPage(c.RawQuery());
+  if (!asked) return platform::Fail(NotFound());
+  if (asked->named && asked->page == 1) {
+    c.Redirect(c.RawPath());
+    return std::optional<std::size_t>();
+  }
+  return std::optional<std::size_t>(asked->page);
+}
+
 std::optional<PageRequest> RequestedPage(std::string_view query) {
   while (!query.empty()) {
     const std::size_t amp = query.find('&');

@@ -15,17 +15,10 @@ platform::http::Handler TagHandler(std::shared_ptr<const IServiceProvider> sp) {
           rendered = std::make_shared<RenderedPages>()](platform::http::Context& c) {
     const std::string_view slug = c.Param("tag");
     const std::size_t size = sp->GetEnvService().GetPageSize();
-    PageRequest request;
-    if (size > 0) {
-      auto asked = RequestedPage(c.RawQuery());
-      if (!asked) return NotFound();
-      if (asked->named && asked->page == 1) {
-        c.Redirect(c.RawPath());
-        return platform::Error();
-      }
-      request = *asked;
-    }
-    const std::size_t page = request.page;
+    auto served = PageToServe(c, size);
+    if (!served) return served.error();
+    if (!*served) return platform::Error();  // redirected to the plain address
+    const std::size_t page = **served;
     // Page 1 keeps the key of the whole list; no key of the other pages begins with "tag".
     std::string key = page == 1 ? "tag" + std::string(slug)
                                 : "page-tag:" + std::to_string(page) + ":" + std::string(slug);
@@ -36,10 +29,8 @@ platform::http::Handler TagHandler(std::shared_ptr<const IServiceProvider> sp) {
           if (!tag) return platform::Fail(NotFoundIfNoRows(tag.error()));
           auto previews = sp->GetArticleRepository().GetPreviewByTagID(c.RequestContext(), tag->ID);
           if (!previews) return platform::Fail(previews.error());
-          const std::size_t total = previews->size();
-          const std::size_t pages = size > 0 ? PageCount(total, size) : 1;
-          if (page > pages) return platform::Fail(NotFound());
-          if (size > 0) KeepPage(*previews, page, size);
+          auto cut = CutPage(*previews, page, size);
+          if (!cut) return platform::Fail(cut.error());
           auto articles = mapper::ConvertArticlePreviewModelsToDTO(*previews);
           if (!articles) return platform::Fail(articles.error());
           const std::string& name = tag->Name;
@@ -53,7 +44,8 @@ platform::http::Handler TagHandler(std::shared_ptr<const IServiceProvider> sp) {
               {"tag", dto::ToValue(mapper::ConvertTagModelsToDTO({*tag}).front())},
               {std::string(kHeadKey), TagPageHead(sp->GetEnvService(), *tag, page)},
           };
-          if (size > 0) data[std::string(kPagerKey)] = Pager(TagPath(tag->URL), page, pages, total);
+          if (size > 0)
+            data[std::string(kPagerKey)] = Pager(TagPath(tag->URL), page, cut->pages, cut->total);
           return data;
         });
   };
