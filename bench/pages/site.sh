@@ -6,7 +6,8 @@
 #
 # Settings (environment): BLOG_SOURCE_DIR, BLOG_BINARY_DIR (default build-bench),
 # BLOG_BENCH_THREADS (4), BLOG_BENCH_CONNECTIONS (64), BLOG_BENCH_SECONDS (10),
-# BLOG_BENCH_SINGLE_FLIGHT (on; off measures each miss building alone).
+# BLOG_BENCH_SINGLE_FLIGHT (on; off measures each miss building alone),
+# BLOG_BENCH_STATEMENT_CACHE (64; 0 prepares and releases every statement each time).
 
 set -euo pipefail
 
@@ -98,7 +99,8 @@ tag_slugs() {
 # Starts the server the way it is deployed: cwd two levels below a root that holds the templates,
 # the static files and the configuration. Extra arguments run before the server in its shell
 # (such as a lower file limit); lines in $app_config_extra are added to its configuration.
-app_config_extra="CACHE_SINGLE_FLIGHT=${BLOG_BENCH_SINGLE_FLIGHT:-on}"
+app_config_extra="CACHE_SINGLE_FLIGHT=${BLOG_BENCH_SINGLE_FLIGHT:-on}
+DB_STATEMENT_CACHE=${BLOG_BENCH_STATEMENT_CACHE:-64}"
 
 app_start() {
   local site=$work/site pre=${1:-true}

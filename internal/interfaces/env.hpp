@@ -45,6 +45,8 @@ class IEnv {
   virtual const std::string& GetTrustedProxy() const = 0;
   // CACHE_SINGLE_FLIGHT=on: concurrent misses of one page wait for a single build.
   virtual bool IsCacheSingleFlight() const = 0;
+  // DB_STATEMENT_CACHE: prepared statements each pooled connection keeps for reuse; 0: none.
+  virtual std::size_t GetDBStatementCache() const = 0;
 };
 
 }  // namespace blog

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace platform::mysql {
@@ -11,6 +12,9 @@ struct Config {
   std::string host;
   std::string port;
   std::string database;
+  // Prepared statements each connection keeps for reuse, by text; 0: each statement with
+  // parameters is prepared, executed once and released.
+  std::size_t statement_cache = 0;
 };
 
 }  // namespace platform::mysql

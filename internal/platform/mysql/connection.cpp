@@ -4,6 +4,7 @@
 
 #include <mariadb/errmsg.h>
 #include <mariadb/mysql.h>
+#include <mariadb/mysqld_error.h>
 #include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -127,11 +128,6 @@ std::string ConnectError(MYSQL* m, const Config& config, unsigned port) {
   }
 }
 
-struct StmtCloser {
-  void operator()(MYSQL_STMT* s) const { mysql_stmt_close(s); }
-};
-using StmtPtr = std::unique_ptr<MYSQL_STMT, StmtCloser>;
-
 // Freeing a result set that still has rows on the wire reads them off, so the connection is
 // ready for the next statement.
 struct ResultFreer {
@@ -153,7 +149,7 @@ std::vector<std::string> ColumnNames(MYSQL_RES* res) {
 Result<std::unique_ptr<Connection>> Connection::Open(const Config& config, unsigned port) {
   MYSQL* m = mysql_init(nullptr);
   if (!m) return Fail(Error("out of memory"));
-  auto conn = std::make_unique<Connection>(Key{}, m);
+  auto conn = std::make_unique<Connection>(Key{}, m, config.statement_cache);
 
   const unsigned protocol = MYSQL_PROTOCOL_TCP;
   const my_bool off = 0;
@@ -181,7 +177,10 @@ namespace {
 std::atomic<std::size_t> openConnections{0};
 }  // namespace
 
-Connection::Connection(Key, st_mysql* m) : m_(m) { ++openConnections; }
+Connection::Connection(Key, st_mysql* m, std::size_t statement_cache)
+    : m_(m), statements_(statement_cache) {
+  ++openConnections;
+}
 
 Connection::~Connection() {
   mysql_close(m_);
@@ -305,30 +304,73 @@ Outcome Connection::StatementFailure(MYSQL_STMT* stmt, bool unsent) {
 
 Outcome Connection::RunPrepared(std::string_view sql, std::span<const Param> params,
                                 const RowHandler* each) {
-  StmtPtr stmt(mysql_stmt_init(m_));
-  if (!stmt) return {.error = Error("out of memory")};
-  if (mysql_stmt_prepare(stmt.get(), sql.data(), sql.size()) != 0)
-    return StatementFailure(stmt.get(), true);
-  if (const auto wanted = mysql_stmt_param_count(stmt.get()); wanted != params.size())
+  if (statements_.Capacity() == 0) {
+    StmtPtr stmt;
+    if (Outcome failed = Prepare(sql, stmt); failed.error) return failed;
+    return Execute(stmt.get(), params, each, nullptr);
+  }
+  if (MYSQL_STMT* kept = statements_.Find(sql)) {
+    bool gone = false;
+    Outcome done = Execute(kept, params, each, &gone);
+    if (!gone) return Settle(sql, kept, std::move(done));
+    // The server released it behind our back: prepared again, once.
+    statements_.Drop(sql);
+  }
+  StmtPtr fresh;
+  if (Outcome failed = Prepare(sql, fresh); failed.error) return failed;
+  MYSQL_STMT* stmt = statements_.Keep(sql, std::move(fresh));
+  return Settle(sql, stmt, Execute(stmt, params, each, nullptr));
+}
+
+Outcome Connection::Prepare(std::string_view sql, StmtPtr& stmt) {
+  for (bool may_free = statements_.Size() > 0;; may_free = false) {
+    stmt.reset(mysql_stmt_init(m_));
+    if (!stmt) return {.error = Error("out of memory")};
+    if (mysql_stmt_prepare(stmt.get(), sql.data(), sql.size()) == 0) return {};
+    // The server counts the statements of all sessions against one limit: the ones this
+    // connection keeps give way to the one it needs now.
+    if (!may_free || mysql_stmt_errno(stmt.get()) != ER_MAX_PREPARED_STMT_COUNT_REACHED)
+      return StatementFailure(stmt.get(), true);
+    statements_.Clear();
+  }
+}
+
+// A kept statement that failed part-way is reset, which reads off rows still unread and clears
+// what the server holds for it, so that its next use starts clean; one that cannot be reset is
+// closed. (On a broken connection it goes with the connection.)
+Outcome Connection::Settle(std::string_view sql, MYSQL_STMT* stmt, Outcome done) {
+  if (done.error && Usable() && mysql_stmt_reset(stmt) != 0) statements_.Drop(sql);
+  return done;
+}
+
+Outcome Connection::Execute(MYSQL_STMT* stmt, std::span<const Param> params, const RowHandler* each,
+                            bool* gone) {
+  if (const auto wanted = mysql_stmt_param_count(stmt); wanted != params.size())
     return {.error = Error("the statement takes " + std::to_string(wanted) + " parameters, but " +
                            std::to_string(params.size()) + " were given")};
 
   ParamBinding binding(params);
-  if (mysql_stmt_bind_param(stmt.get(), binding.Binds()) != 0)
-    return StatementFailure(stmt.get(), false);
-  if (!SendLongValues(stmt.get(), params, binding.LongValues()))
-    return StatementFailure(stmt.get(), true);
-  if (mysql_stmt_execute(stmt.get()) != 0) return StatementFailure(stmt.get(), true);
+  if (mysql_stmt_bind_param(stmt, binding.Binds()) != 0) return StatementFailure(stmt, false);
+  if (!SendLongValues(stmt, params, binding.LongValues())) return StatementFailure(stmt, true);
+  if (mysql_stmt_execute(stmt) != 0) {
+    if (gone && mysql_stmt_errno(stmt) == ER_UNKNOWN_STMT_HANDLER) {
+      *gone = true;
+      return {};
+    }
+    return StatementFailure(stmt, true);
+  }
 
   Outcome done;
-  done.insert_id = static_cast<std::int64_t>(mysql_stmt_insert_id(stmt.get()));
-  ResultPtr meta(mysql_stmt_result_metadata(stmt.get()));
+  done.insert_id = static_cast<std::int64_t>(mysql_stmt_insert_id(stmt));
+  ResultPtr meta(mysql_stmt_result_metadata(stmt));
   if (!meta) {
-    if (mysql_stmt_errno(stmt.get()) != 0) return StatementFailure(stmt.get(), false);
+    if (mysql_stmt_errno(stmt) != 0) return StatementFailure(stmt, false);
     return done;
   }
-  if (!each) return done;
-  if (Outcome read = FetchPreparedRows(stmt.get(), meta.get(), *each); read.error) return read;
+  // Rows nobody asked for are read off all the same, so that the statement can run again.
+  static const RowHandler ignore = [](const Row&) { return Error{}; };
+  if (Outcome read = FetchPreparedRows(stmt, meta.get(), each ? *each : ignore); read.error)
+    return read;
   return done;
 }
 

@@ -12,6 +12,7 @@
 #include "internal/platform/mysql/config.hpp"
 #include "internal/platform/mysql/param.hpp"
 #include "internal/platform/mysql/row.hpp"
+#include "internal/platform/mysql/statement_cache.hpp"
 
 struct st_mysql;
 struct st_mysql_stmt;
@@ -41,7 +42,7 @@ class Connection {
 
  public:
   // Reached only through Open(); owns the handle.
-  Connection(Key, st_mysql* m);
+  Connection(Key, st_mysql* m, std::size_t statement_cache);
   ~Connection();
   // The connections of this process that are open now.
   static std::size_t OpenCount();
@@ -56,8 +57,9 @@ class Connection {
   bool Usable() const;
 
   Outcome Ping();
-  // Runs one statement: prepared when it has parameters, as plain text otherwise. Each
-  // result row goes to `each` (when given) until it returns an error.
+  // Runs one statement: prepared when it has parameters (or reused, when the connection keeps
+  // statements and has this text prepared), as plain text otherwise. Each result row goes to
+  // `each` (when given) until it returns an error.
   Outcome Run(std::string_view sql, std::span<const Param> params, const RowHandler* each);
   // Runs a script of several statements apart by ";" as plain text, one after another,
   // until the first that fails. Switches the connection to multiple statements for good.
@@ -66,6 +68,12 @@ class Connection {
  private:
   Outcome RunText(std::string_view sql, const RowHandler* each);
   Outcome RunPrepared(std::string_view sql, std::span<const Param> params, const RowHandler* each);
+  Outcome Prepare(std::string_view sql, StmtPtr& stmt);
+  // Executes a prepared statement and reads its rows. With `gone` given, a server that no
+  // longer knows the statement sets it instead of failing.
+  Outcome Execute(st_mysql_stmt* stmt, std::span<const Param> params, const RowHandler* each,
+                  bool* gone);
+  Outcome Settle(std::string_view sql, st_mysql_stmt* stmt, Outcome done);
   Outcome FetchPreparedRows(st_mysql_stmt* stmt, st_mysql_res* meta, const RowHandler& each);
   Outcome StatementFailure(st_mysql_stmt* stmt, bool unsent);
   // Turns an error the client library reported into the statement's outcome. `unsent` tells
@@ -74,6 +82,8 @@ class Connection {
 
   st_mysql* m_;
   bool broken_ = false;
+  // Destroyed after the handle is closed, which has already released them on the server.
+  StatementCache statements_;
 };
 
 }  // namespace platform::mysql

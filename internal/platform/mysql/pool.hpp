@@ -41,7 +41,8 @@ class Params {
 // none is idle, without limit, and at most two are kept idle.
 //
 // A statement with parameters is prepared, executed once and released; one without is sent
-// as plain text. A statement that meets a dead connection before the server can have seen it
+// as plain text. With Config::statement_cache set, each connection keeps that many prepared
+// statements by text and only executes them again. A statement that meets a dead connection before the server can have seen it
 // is tried again, three tries in all, the last on a newly opened connection. Statements of a
 // transaction (InTransaction) share one connection and are never tried again.
 class Pool {

@@ -30,6 +30,7 @@ platform::Result<std::shared_ptr<platform::mysql::Pool>> OpenPool(const IEnv& en
       .host = env.GetDBHost(),
       .port = env.GetDBPort(),
       .database = env.GetDBName(),
+      .statement_cache = env.GetDBStatementCache(),
   });
 }
 

@@ -98,4 +98,8 @@ platform::Result<std::size_t> ParseCacheSyncMs(std::string_view value) {
   return ParseWholeNumber("CACHE_SYNC_MS", value, kMaxCacheSyncMs);
 }
 
+platform::Result<std::size_t> ParseStatementCache(std::string_view value) {
+  return ParseWholeNumber("DB_STATEMENT_CACHE", value, kMaxStatementCache);
+}
+
 }  // namespace blog::env

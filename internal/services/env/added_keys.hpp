@@ -22,6 +22,11 @@ platform::Result<std::size_t> ParsePageSize(std::string_view value);
 inline constexpr std::size_t kMaxCacheSyncMs = 3'600'000;
 platform::Result<std::size_t> ParseCacheSyncMs(std::string_view value);
 
+// DB_STATEMENT_CACHE: as PAGE_SIZE, at most the largest limit a server may set on prepared
+// statements; 0 (or empty) keeps none.
+inline constexpr std::size_t kMaxStatementCache = 1'048'576;
+platform::Result<std::size_t> ParseStatementCache(std::string_view value);
+
 // Empty or decimal digits up to `most`, empty reading as 0; an error naming `key` otherwise.
 platform::Result<std::size_t> ParseWholeNumber(std::string_view key, std::string_view value,
                                                std::size_t most);

@@ -83,6 +83,9 @@ class env final : public IEnv {
     auto sync = ParseCacheSyncMs(cacheSyncText);
     if (!sync) return sync.error();
     cacheSync = std::chrono::milliseconds(*sync);
+    auto statements = ParseStatementCache(statementCacheText);
+    if (!statements) return statements.error();
+    statementCache = *statements;
     return {};
   }
 
@@ -90,6 +93,7 @@ class env final : public IEnv {
   const std::string& GetSiteAuthor() const override { return siteAuthor; }
   std::size_t GetPageSize() const override { return pageSize; }
   std::chrono::milliseconds GetCacheSync() const override { return cacheSync; }
+  std::size_t GetDBStatementCache() const override { return statementCache; }
 
  private:
   std::string appPort;
@@ -120,10 +124,12 @@ class env final : public IEnv {
   std::size_t pageSize = 0;
   std::string cacheSyncText;
   std::chrono::milliseconds cacheSync{0};
+  std::string statementCacheText;
+  std::size_t statementCache = 0;
 
   // The keys added after the first fifteen, taken as written; Check() and the services that
   // use them refuse a bad value at start-up.
-  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 10> kAddedFields = {{
+  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 11> kAddedFields = {{
       {"COMPRESSION", &env::compression},
       {"STATIC_CACHE", &env::staticCache},
       {"SITE_URL", &env::siteURL},
@@ -134,6 +140,7 @@ class env final : public IEnv {
       {"ACCESS_LOG", &env::accessLog},
       {"TRUSTED_PROXY", &env::trustedProxy},
       {"CACHE_SINGLE_FLIGHT", &env::cacheSingleFlight},
+      {"DB_STATEMENT_CACHE", &env::statementCacheText},
   }};
 
   static constexpr std::array<std::pair<std::string_view, std::string env::*>, 14> kTextFields = {{

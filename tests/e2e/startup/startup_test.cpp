@@ -203,6 +203,8 @@ TEST(StartupTest, ConfigFailureIsOneFatalLineAndExitStatusOne) {
             "SITE_URL: want http:// or https://, a host and an optional port, with no path, query "
             "or fragment; got \"https://blog.example.ru/blog\""},
            {with({"PAGE_SIZE=-5"}), "PAGE_SIZE: want a whole number from 0 to 1000; got \"-5\""},
+           {with({"DB_STATEMENT_CACHE=lots"}),
+            "DB_STATEMENT_CACHE: want a whole number from 0 to 1048576; got \"lots\""},
        }) {
     Outcome run = RunToEnd(c.options);
     EXPECT_EQ(run.status, 1) << c.error;

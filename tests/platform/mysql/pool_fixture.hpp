@@ -20,9 +20,14 @@ inline Config ConfigOf(const test_support::DbSettings& s) {
 // A fresh database and a pool logged in to it as the blog's user.
 class PoolTest : public ::testing::Test {
  protected:
+  // The prepared statements each connection keeps; 0: each is released after its call.
+  virtual std::size_t StatementCache() const { return 0; }
+
   void SetUp() override {
     BLOG_OPEN_TEST_DATABASE(db_);
-    auto pool = Pool::Open(ConfigOf(db_->Settings()));
+    Config config = ConfigOf(db_->Settings());
+    config.statement_cache = StatementCache();
+    auto pool = Pool::Open(config);
     ASSERT_TRUE(pool) << pool.error().Text();
     pool_ = *pool;
   }
@@ -55,5 +60,19 @@ class PoolTest : public ::testing::Test {
   std::unique_ptr<test_support::TestDatabase> db_;
   std::shared_ptr<Pool> pool_;
 };
+
+// The same, run once with statements released after each call and once with them kept.
+class EitherPoolTest : public PoolTest, public ::testing::WithParamInterface<std::size_t> {
+ protected:
+  std::size_t StatementCache() const override { return GetParam(); }
+};
+
+inline std::string StatementsName(const ::testing::TestParamInfo<std::size_t>& info) {
+  return info.param == 0 ? "Released" : "Kept" + std::to_string(info.param);
+}
+
+#define BLOG_POOL_TEST_SUITE(fixture)           \
+  INSTANTIATE_TEST_SUITE_P(Statements, fixture, \
+                           ::testing::Values(std::size_t{0}, std::size_t{64}), StatementsName)
 
 }  // namespace platform::mysql

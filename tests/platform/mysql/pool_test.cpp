@@ -56,7 +56,7 @@ std::vector<std::string> TimersOfConnectionsTo(const std::string& port) {
   return timers;
 }
 
-TEST_F(PoolTest, RussianTextRoundTripsByteForByteOverBothProtocols) {
+TEST_P(EitherPoolTest, RussianTextRoundTripsByteForByteOverBothProtocols) {
   const std::string russian = "Привет, мир! Ёлка — ёжик «в тумане» 😀";
   ASSERT_EQ("", db_->Exec("CREATE TABLE t (id INT PRIMARY KEY, v TEXT)"));
   ASSERT_TRUE(pool_->Exec(ctx_, "INSERT INTO t (id, v) VALUES (?, ?)", {1, russian}));
@@ -73,7 +73,7 @@ TEST_F(PoolTest, RussianTextRoundTripsByteForByteOverBothProtocols) {
   EXPECT_EQ(db_->Query("SELECT HEX(v) FROM t")[0][0], hex);
 }
 
-TEST_F(PoolTest, SessionIsUtf8mb4GeneralCiWithoutTlsOrSettingStatements) {
+TEST_P(EitherPoolTest, SessionIsUtf8mb4GeneralCiWithoutTlsOrSettingStatements) {
   struct Session {
     std::string charset, collation, cipher, set_statements;
   };
@@ -94,7 +94,7 @@ TEST_F(PoolTest, SessionIsUtf8mb4GeneralCiWithoutTlsOrSettingStatements) {
   EXPECT_EQ(s->set_statements, "0");
 }
 
-TEST_F(PoolTest, FiveMiBValueRoundTrips) {
+TEST_P(EitherPoolTest, FiveMiBValueRoundTrips) {
   std::string big;
   big.reserve(5 * 1024 * 1024 + 7);
   for (int i = 0; big.size() < 5 * 1024 * 1024; ++i) big += "ж" + std::to_string(i % 10);
@@ -110,7 +110,7 @@ TEST_F(PoolTest, FiveMiBValueRoundTrips) {
   EXPECT_TRUE(plain->value() == big) << "plain read returned " << plain->value().size();
 }
 
-TEST_F(PoolTest, DatesReadAsTheServersText) {
+TEST_P(EitherPoolTest, DatesReadAsTheServersText) {
   ASSERT_EQ("", db_->Exec("CREATE TABLE t (id INT PRIMARY KEY, dt DATETIME, frac DATETIME(3), "
                           "d DATE)"));
   ASSERT_TRUE(pool_->Exec(ctx_, "INSERT INTO t VALUES (?, ?, ?, ?)",
@@ -130,7 +130,7 @@ TEST_F(PoolTest, DatesReadAsTheServersText) {
   }
 }
 
-TEST_F(PoolTest, ColumnValueRules) {
+TEST_P(EitherPoolTest, ColumnValueRules) {
   std::string text;
   std::int64_t number;
   bool flag;
@@ -176,7 +176,7 @@ TEST_F(PoolTest, ColumnValueRules) {
   EXPECT_EQ(v->big, INT64_MIN);
 }
 
-TEST_F(PoolTest, ListReadIsAllOrNothingAndLeavesTheConnectionUsable) {
+TEST_P(EitherPoolTest, ListReadIsAllOrNothingAndLeavesTheConnectionUsable) {
   ASSERT_EQ("", db_->Exec("CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(10))"));
   std::string insert = "INSERT INTO t VALUES (1, 'a'), (2, NULL)";
   for (int i = 3; i < 2000; ++i) insert += ", (" + std::to_string(i) + ", 'x')";
@@ -201,7 +201,7 @@ TEST_F(PoolTest, ListReadIsAllOrNothingAndLeavesTheConnectionUsable) {
   EXPECT_TRUE(none->empty());
 }
 
-TEST_F(PoolTest, NoRowsIsTheOneSharedError) {
+TEST_P(EitherPoolTest, NoRowsIsTheOneSharedError) {
   for (bool prepared : {false, true}) {
     auto got = prepared ? Text(*pool_, "SELECT url FROM tag WHERE id = ?", {1})
                         : Text(*pool_, "SELECT url FROM tag");
@@ -212,7 +212,7 @@ TEST_F(PoolTest, NoRowsIsTheOneSharedError) {
   EXPECT_FALSE(Error("sql: no rows in result set").Is(ErrNoRows()));
 }
 
-TEST_F(PoolTest, ServerErrorsCarryNumberAndMessageOnly) {
+TEST_P(EitherPoolTest, ServerErrorsCarryNumberAndMessageOnly) {
   ASSERT_TRUE(pool_->Exec(ctx_, "INSERT INTO tag (tag, url) VALUES (?, ?)", {"Go", "go"}));
   auto dup = pool_->Exec(ctx_, "INSERT INTO tag (tag, url) VALUES (?, ?)", {"Go", "go"});
   ASSERT_FALSE(dup);
@@ -226,7 +226,7 @@ TEST_F(PoolTest, ServerErrorsCarryNumberAndMessageOnly) {
   EXPECT_EQ(pool_->IdleCount(), 1u);
 }
 
-TEST_F(PoolTest, InsertReturnsTheIdFromItsOwnAnswer) {
+TEST_P(EitherPoolTest, InsertReturnsTheIdFromItsOwnAnswer) {
   auto first = pool_->Exec(ctx_, "INSERT INTO tag (tag, url) VALUES (?, ?)", {"A", "a"});
   auto second = pool_->Exec(ctx_, "INSERT INTO tag (tag, url) VALUES ('B', 'b')", {});
   ASSERT_TRUE(first && second);
@@ -239,7 +239,7 @@ TEST_F(PoolTest, InsertReturnsTheIdFromItsOwnAnswer) {
               HasSubstr("takes 1 parameters, but 2 were given"));
 }
 
-TEST_F(PoolTest, ConcurrentStatementsUseTheirOwnConnectionsAndAtMostTwoStayIdle) {
+TEST_P(EitherPoolTest, ConcurrentStatementsUseTheirOwnConnectionsAndAtMostTwoStayIdle) {
   constexpr int kThreads = 5;
   std::vector<std::string> errors(kThreads);
   {
@@ -259,12 +259,12 @@ TEST_F(PoolTest, ConcurrentStatementsUseTheirOwnConnectionsAndAtMostTwoStayIdle)
 
 // A server that vanishes behind a silent network is found by the system's keep-alive probes,
 // since the client sets no time limits of its own.
-TEST_F(PoolTest, ConnectionsHaveTcpKeepAliveOn) {
+TEST_P(EitherPoolTest, ConnectionsHaveTcpKeepAliveOn) {
   ASSERT_EQ(pool_->Ping(ctx_).Text(), "");
   EXPECT_THAT(TimersOfConnectionsTo(db_->Settings().port), ::testing::ElementsAre("02"));
 }
 
-TEST_F(PoolTest, KilledIdleConnectionsAreReplacedWithOneLineEach) {
+TEST_P(EitherPoolTest, KilledIdleConnectionsAreReplacedWithOneLineEach) {
   for (int stale : {1, 2}) {
     SCOPED_TRACE(stale);
     std::vector<std::jthread> hold;
@@ -297,7 +297,7 @@ TEST_F(PoolTest, KilledIdleConnectionsAreReplacedWithOneLineEach) {
   }
 }
 
-TEST_F(PoolTest, ConnectionKilledMidStatementFailsOnlyThatStatement) {
+TEST_P(EitherPoolTest, ConnectionKilledMidStatementFailsOnlyThatStatement) {
   std::optional<Result<std::optional<std::string>>> slow;
   ::testing::internal::CaptureStderr();
   {
@@ -316,6 +316,8 @@ TEST_F(PoolTest, ConnectionKilledMidStatementFailsOnlyThatStatement) {
   EXPECT_EQ(pool_->IdleCount(), 0u);
   EXPECT_TRUE(Text(*pool_, "SELECT 'again' FROM DUAL").has_value());
 }
+
+BLOG_POOL_TEST_SUITE(EitherPoolTest);
 
 TEST(PoolOpen, LoginAndNetworkFailuresCarryTheReason) {
   BLOG_TEST_DATABASE(db);

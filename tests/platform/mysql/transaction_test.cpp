@@ -12,10 +12,10 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-class TransactionTest : public PoolTest {
+class TransactionTest : public EitherPoolTest {
  protected:
   void SetUp() override {
-    PoolTest::SetUp();
+    EitherPoolTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_EQ("", db_->Exec("CREATE TABLE t (id INT PRIMARY KEY) ENGINE = InnoDB"));
   }
@@ -41,7 +41,7 @@ class TransactionTest : public PoolTest {
   }
 };
 
-TEST_F(TransactionTest, StatementsShareOneConnectionAndCommitTogether) {
+TEST_P(TransactionTest, StatementsShareOneConnectionAndCommitTogether) {
   std::vector<std::string> sessions;
   Error err = pool_->InTransaction(ctx_, [&](const Context& tx) {
     for (int id : {1, 2}) {
@@ -66,7 +66,7 @@ TEST_F(TransactionTest, StatementsShareOneConnectionAndCommitTogether) {
 
 // Whatever fails, nothing of the transaction stays, its error is the one returned, and the
 // connection goes back to the pool out of any transaction.
-TEST_F(TransactionTest, AnyFailureRollsEverythingBack) {
+TEST_P(TransactionTest, AnyFailureRollsEverythingBack) {
   const Error mine("refused by the caller");
   struct Case {
     std::string name;
@@ -106,7 +106,7 @@ TEST_F(TransactionTest, AnyFailureRollsEverythingBack) {
 
 // The server rolls back the transaction of a connection that is gone; the client must not
 // carry on with the later statements on another connection, where they would commit alone.
-TEST_F(TransactionTest, ALostConnectionFailsTheTransactionAndIsNeverRetried) {
+TEST_P(TransactionTest, ALostConnectionFailsTheTransactionAndIsNeverRetried) {
   ::testing::internal::CaptureStderr();
   Error err = pool_->InTransaction(ctx_, [&](const Context& tx) {
     if (Error e = Insert(tx, 1)) return e;
@@ -123,7 +123,7 @@ TEST_F(TransactionTest, ALostConnectionFailsTheTransactionAndIsNeverRetried) {
   EXPECT_THAT(Ids(), ElementsAre("4"));
 }
 
-TEST_F(TransactionTest, ATransactionCannotBeginInsideAnother) {
+TEST_P(TransactionTest, ATransactionCannotBeginInsideAnother) {
   Error inner;
   Error outer = pool_->InTransaction(ctx_, [&](const Context& tx) {
     inner = pool_->InTransaction(tx, [](const Context&) { return Error{}; });
@@ -132,6 +132,8 @@ TEST_F(TransactionTest, ATransactionCannotBeginInsideAnother) {
   EXPECT_THAT(inner.Text(), HasSubstr("inside another"));
   EXPECT_FALSE(outer);
 }
+
+BLOG_POOL_TEST_SUITE(TransactionTest);
 
 }  // namespace
 }  // namespace platform::mysql

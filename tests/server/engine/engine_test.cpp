@@ -36,6 +36,7 @@ class FakeEnv final : public IEnv {
   const std::string& GetCompression() const override { return empty_; }
   bool IsStaticCacheEnabled() const override { return false; }
   bool IsCacheSingleFlight() const override { return false; }
+  std::size_t GetDBStatementCache() const override { return 0; }
   const std::string& GetSiteURL() const override { return empty_; }
   const std::string& GetSiteAuthor() const override { return empty_; }
   std::size_t GetPageSize() const override { return 0; }

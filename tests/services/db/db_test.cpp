@@ -34,6 +34,7 @@ class FakeEnv : public IEnv {
   const std::string& GetCompression() const override { return none; }
   bool IsStaticCacheEnabled() const override { return false; }
   bool IsCacheSingleFlight() const override { return false; }
+  std::size_t GetDBStatementCache() const override { return 0; }
   const std::string& GetSiteURL() const override { return none; }
   const std::string& GetSiteAuthor() const override { return none; }
   std::size_t GetPageSize() const override { return 0; }

@@ -352,13 +352,17 @@ TEST(EnvAddedKeysTest, GoodValuesReachTheirGetters) {
     std::string content;
     std::string siteURL;
     std::size_t pageSize;
+    std::size_t statementCache = 0;
   };
   const std::vector<Case> cases = {
       {"", "", 0},
-      {"SITE_URL=\nPAGE_SIZE=\n", "", 0},
-      {"SITE_URL=https://blog.example.ru\nPAGE_SIZE=10\n", "https://blog.example.ru", 10},
-      {"SITE_URL=http://localhost:8080/\nPAGE_SIZE=0\n", "http://localhost:8080", 0},
-      {"SITE_URL=http://127.0.0.1:1\nPAGE_SIZE=1000\n", "http://127.0.0.1:1", 1000},
+      {"SITE_URL=\nPAGE_SIZE=\nDB_STATEMENT_CACHE=\n", "", 0},
+      {"SITE_URL=https://blog.example.ru\nPAGE_SIZE=10\nDB_STATEMENT_CACHE=64\n",
+       "https://blog.example.ru", 10, 64},
+      {"SITE_URL=http://localhost:8080/\nPAGE_SIZE=0\nDB_STATEMENT_CACHE=0\n",
+       "http://localhost:8080", 0},
+      {"SITE_URL=http://127.0.0.1:1\nPAGE_SIZE=1000\nDB_STATEMENT_CACHE=1048576\n",
+       "http://127.0.0.1:1", 1000, 1048576},
       {"SITE_URL=http://[::1]:8080\nPAGE_SIZE=007\n", "http://[::1]:8080", 7},
   };
   for (const Case& c : cases) {
@@ -368,6 +372,7 @@ TEST(EnvAddedKeysTest, GoodValuesReachTheirGetters) {
     ASSERT_TRUE(env) << c.content << env.error().Text();
     EXPECT_EQ((*env)->GetSiteURL(), c.siteURL) << c.content;
     EXPECT_EQ((*env)->GetPageSize(), c.pageSize) << c.content;
+    EXPECT_EQ((*env)->GetDBStatementCache(), c.statementCache) << c.content;
     EXPECT_EQ((*env)->GetSiteAuthor(), "Автор Блога");
   }
 }
@@ -393,6 +398,10 @@ TEST(EnvAddedKeysTest, BadValuesAreAnErrorNamingTheKey) {
       {"PAGE_SIZE=1.5", "PAGE_SIZE"},
       {"PAGE_SIZE=1001", "PAGE_SIZE"},
       {"PAGE_SIZE=99999999999999999999999", "PAGE_SIZE"},
+      {"DB_STATEMENT_CACHE=-1", "DB_STATEMENT_CACHE"},
+      {"DB_STATEMENT_CACHE=on", "DB_STATEMENT_CACHE"},
+      {"DB_STATEMENT_CACHE= 64", "DB_STATEMENT_CACHE"},
+      {"DB_STATEMENT_CACHE=1048577", "DB_STATEMENT_CACHE"},
   };
   for (const auto& [line, key] : cases) {
     TempDir dir;

@@ -28,6 +28,7 @@ struct FakeEnv : IEnv {
   const std::string& GetCompression() const override { return empty; }
   bool IsStaticCacheEnabled() const override { return false; }
   bool IsCacheSingleFlight() const override { return false; }
+  std::size_t GetDBStatementCache() const override { return 0; }
   const std::string& GetSiteURL() const override { return empty; }
   const std::string& GetSiteAuthor() const override { return empty; }
   std::size_t GetPageSize() const override { return 0; }

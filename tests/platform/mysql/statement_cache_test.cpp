@@ -1,0 +1,199 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/platform/mysql/pool_fixture.hpp"
+
+namespace platform::mysql {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// The descriptors of this process's established TCP connections to `port`.
+std::vector<int> SocketsTo(const std::string& port) {
+  std::set<std::string> connected;
+  char remote_port[8];
+  std::snprintf(remote_port, sizeof remote_port, ":%04X", std::stoi(port));
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the column names
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+        timeout >> inode;
+    if (state == "01" && remote.ends_with(remote_port)) connected.insert(inode);
+  }
+  std::vector<int> fds;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string target = std::filesystem::read_symlink(it->path(), ec).string();
+    if (target.starts_with("socket:[") && connected.contains(target.substr(8, target.size() - 9)))
+      fds.push_back(std::stoi(it->path().filename().string()));
+  }
+  return fds;
+}
+
+class StatementCacheTest : public PoolTest {
+ protected:
+  std::size_t StatementCache() const override { return 2; }
+
+  void SetUp() override {
+    PoolTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ("", db_->Exec("CREATE TABLE t (id INT PRIMARY KEY, v LONGTEXT)"));
+  }
+
+  // Statements the pooled connection has prepared, and of those how many it still holds, as
+  // its session counts them. Asked as plain text, so the asking prepares nothing.
+  struct Counts {
+    std::int64_t prepared = 0, closed = 0;
+    std::int64_t Open() const { return prepared - closed; }
+  };
+  Counts Session() {
+    auto counts = pool_->QueryOne<Counts>(
+        ctx_,
+        "SELECT (SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS WHERE "
+        "VARIABLE_NAME = 'Com_stmt_prepare'), (SELECT VARIABLE_VALUE FROM "
+        "information_schema.SESSION_STATUS WHERE VARIABLE_NAME = 'Com_stmt_close')",
+        {}, [](const Row& row, Counts& c) { return row.Scan(c.prepared, c.closed); });
+    EXPECT_TRUE(counts) << counts.error().Text();
+    return counts.value_or(Counts{});
+  }
+
+  std::string Value(int id) {
+    auto v =
+        pool_->QueryOne<std::string>(ctx_, "SELECT v FROM t WHERE id = ?", {id},
+                                     [](const Row& row, std::string& v) { return row.Scan(v); });
+    return v ? *v : v.error().Text();
+  }
+
+  Error Insert(int id, std::string_view v) {
+    auto done = pool_->Exec(ctx_, "INSERT INTO t (id, v) VALUES (?, ?)", {id, v});
+    return done ? Error{} : done.error();
+  }
+};
+
+TEST_F(StatementCacheTest, AStatementIsPreparedOncePerConnectionAndGivesTheSameResults) {
+  // A value long enough to go in pieces, then short ones: no piece of one execution may linger
+  // into the next.
+  const std::string long_value(200 * 1024, 'x');
+  ASSERT_FALSE(Insert(1, long_value));
+  ASSERT_FALSE(Insert(2, "второй"));
+  ASSERT_FALSE(Insert(3, ""));
+  EXPECT_EQ(Value(1), long_value);
+  EXPECT_EQ(Value(2), "второй");
+  EXPECT_EQ(Value(3), "");
+  EXPECT_TRUE(
+      pool_
+          ->QueryOne<std::string>(ctx_, "SELECT v FROM t WHERE id = ?", {4},
+                                  [](const Row& row, std::string& v) { return row.Scan(v); })
+          .error()
+          .Is(ErrNoRows()));
+  const Counts after = Session();
+  EXPECT_EQ(after.prepared, 2);
+  EXPECT_EQ(after.closed, 0);
+  EXPECT_EQ(pool_->IdleCount(), 1u);
+}
+
+TEST_F(StatementCacheTest, AtMostTheCapacityIsKeptTheLeastRecentlyUsedClosedFirst) {
+  ASSERT_FALSE(Insert(1, "a"));
+  auto count = [&](int n) {
+    // One text per length of the list, as the link statements make them.
+    std::string sql = "SELECT COUNT(*) FROM t WHERE id IN (?";
+    std::vector<Param> ids{1};
+    for (int i = 1; i < n; ++i) {
+      sql += ", ?";
+      ids.emplace_back(i + 1);
+    }
+    auto got = pool_->QueryOne<std::int64_t>(
+        ctx_, sql + ")", ids, [](const Row& row, std::int64_t& v) { return row.Scan(v); });
+    return got ? *got : -1;
+  };
+  struct Step {
+    int length;
+    std::int64_t prepared;  // by the session so far, the insert included
+  };
+  // Kept, most recent first: {1 insert}, {2 1} (the insert closed), {1 2}, {3 1} (2 closed),
+  // {1 3}, {2 1} (3 closed).
+  const std::vector<Step> steps = {{1, 2}, {2, 3}, {1, 3}, {3, 4}, {1, 4}, {2, 5}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.length);
+    EXPECT_EQ(count(s.length), 1);
+    const Counts c = Session();
+    EXPECT_EQ(c.prepared, s.prepared);
+    EXPECT_LE(c.Open(), 2);
+  }
+  for (int n = 1; n <= 40; ++n) ASSERT_EQ(count(n), 1) << n;
+  EXPECT_EQ(Session().Open(), 2);
+}
+
+TEST_F(StatementCacheTest, AStatementThatFailedPartWayServesAgain) {
+  ASSERT_FALSE(Insert(1, "a"));
+  ASSERT_FALSE(Insert(2, "b"));
+  ASSERT_EQ(Insert(1, "again").Text(), "Error 1062: Duplicate entry '1' for key 'PRIMARY'");
+  ASSERT_FALSE(Insert(3, "c"));
+  const std::string list = "SELECT id, v FROM t WHERE id >= ? ORDER BY id";
+  for (int round = 0; round < 2; ++round) {
+    // The walk stops at the first row, with rows still unread.
+    auto stopped = pool_->QueryList<std::string>(
+        ctx_, list, {1}, [](const Row&, std::string&) { return Error("stop"); });
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error().Text(), "stop");
+  }
+  auto all = pool_->QueryList<std::string>(ctx_, list, {2}, [](const Row& row, std::string& v) {
+    std::int64_t id;
+    return row.Scan(id, v);
+  });
+  ASSERT_TRUE(all) << all.error().Text();
+  EXPECT_THAT(*all, ElementsAre("b", "c"));
+  EXPECT_EQ(pool_->IdleCount(), 1u);
+  EXPECT_EQ(Session().prepared, 2);
+}
+
+// The server forgets a session's statements only with the session, unless a client closes
+// them; here a close the connection did not send itself, written onto its socket.
+TEST_F(StatementCacheTest, AStatementTheServerNoLongerKnowsIsPreparedAgain) {
+  ASSERT_FALSE(Insert(1, "a"));
+  ASSERT_EQ(Value(1), "a");
+  const auto sockets = SocketsTo(db_->Settings().port);
+  ASSERT_EQ(sockets.size(), 1u);
+  for (unsigned char id = 1; id <= 8; ++id) {
+    // Length 5, sequence 0, COM_STMT_CLOSE, the statement id; the server answers nothing.
+    const std::array<unsigned char, 9> close_packet = {5, 0, 0, 0, 0x19, id, 0, 0, 0};
+    ASSERT_EQ(write(sockets[0], close_packet.data(), close_packet.size()), 9);
+  }
+  EXPECT_EQ(Value(1), "a");
+  ASSERT_FALSE(Insert(2, "b"));
+  EXPECT_EQ(Value(2), "b");
+  EXPECT_EQ(Session().prepared, 4);
+  EXPECT_EQ(pool_->IdleCount(), 1u);
+}
+
+TEST_F(StatementCacheTest, KeptStatementsServeInsideATransactionAndAfterItsRollback) {
+  ASSERT_FALSE(Insert(1, "a"));
+  Error err = pool_->InTransaction(ctx_, [&](const Context& tx) {
+    auto done = pool_->Exec(tx, "INSERT INTO t (id, v) VALUES (?, ?)", {2, "b"});
+    if (!done) return done.error();
+    done = pool_->Exec(tx, "INSERT INTO t (id, v) VALUES (?, ?)", {1, "dup"});
+    return done ? Error{} : done.error();
+  });
+  EXPECT_THAT(err.Text(), HasSubstr("Duplicate entry '1'"));
+  EXPECT_THAT(Value(2), HasSubstr("no rows"));
+  ASSERT_FALSE(Insert(2, "b"));
+  EXPECT_EQ(Value(2), "b");
+  EXPECT_EQ(Session().prepared, 2);
+}
+
+}  // namespace
+}  // namespace platform::mysql
