@@ -65,7 +65,7 @@ void SendRepresentation(Context& c, const Representation& rep, std::string_view 
   if (encoding != compress::Encoding::kIdentity) {
     res.SetHeader("Content-Encoding", compress::Name(encoding));
   }
-  res.SetBody(*rep.Encoded(encoding));
+  res.SetSharedBody(rep.Encoded(encoding));
 }
 
 }  // namespace platform::http

@@ -13,7 +13,8 @@ namespace platform::http {
 inline constexpr std::string_view kTextPlain = "text/plain; charset=utf-8";
 inline constexpr std::string_view kTextHtml = "text/html; charset=utf-8";
 
-// The response a request builds. The body is either text or an open file, never both. When
+// The response a request builds. The body is text of its own, bytes shared with whatever keeps
+// them (a cached page, sent from there without a copy), or an open file: one of the three. When
 // sending it the server sets Date, Content-Length and Connection itself, adds the plain-text
 // Content-Type to a body that has none, and leaves out any Server field and any field whose
 // name or value holds CR, LF or NUL (which would let a value forge further header lines).
@@ -28,9 +29,14 @@ class Response {
   void EraseHeader(std::string_view name) { headers_.Erase(name); }
   const Headers& HeaderList() const { return headers_; }
 
-  const std::string& Body() const { return body_; }
+  const std::string& Body() const { return shared_ ? *shared_ : body_; }
   void SetBody(std::string body);
+  // Sends `body` as it is, held (not copied) until the response is gone.
+  void SetSharedBody(std::shared_ptr<const std::string> body);
+  // A shared body becomes a copy of the response's own first.
   void AppendBody(std::string_view more);
+  // The body text, moved out of the response (copied when shared); the body is then empty.
+  std::string TakeBody();
 
   const std::shared_ptr<const OpenFile>& File() const { return file_; }
   void SetFile(std::shared_ptr<const OpenFile> file);
@@ -50,6 +56,7 @@ class Response {
   int status_ = 200;
   Headers headers_;
   std::string body_;
+  std::shared_ptr<const std::string> shared_;
   std::shared_ptr<const OpenFile> file_;
   std::string_view route_;
 };

@@ -172,7 +172,7 @@ void ServeFile(Context& ctx, std::shared_ptr<const OpenFile> file, const std::st
   res.SetHeader("Content-Type", file->MediaType());
   if (compressed) {
     res.SetHeader("Content-Encoding", compress::Name(encoding));
-    res.SetBody(*compressed->Encoded(encoding));
+    res.SetSharedBody(compressed->Encoded(encoding));
   } else {
     res.SetFile(std::move(file));
   }

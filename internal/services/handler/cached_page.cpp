@@ -31,14 +31,14 @@ platform::Error RenderCached(platform::http::Context& c, ICache& cache, Rendered
                              const std::function<platform::Result<platform::Value>()>& build) {
   auto data = cache.GetOrBuild(key, build);
   if (!data) return data.error();
-  auto page = rendered.Find(key, *data, RenderedPages::Clock::now());
-  if (!page) {
-    if (platform::Error err = write(c, **data)) return err;
+  auto render = [&]() -> platform::Result<RenderedPages::Rendered> {
+    if (platform::Error err = write(c, **data)) return platform::Fail(err);
     platform::http::Response& res = c.Res();
-    page = rendered.Keep(key, *data, res.Body(), std::string(res.Header("Content-Type")),
-                         RenderedPages::Clock::now());
-  }
-  platform::http::SendRepresentation(c, *page, kPageCacheControl);
+    return RenderedPages::Rendered{res.TakeBody(), std::string(res.Header("Content-Type"))};
+  };
+  auto page = rendered.Get(key, *data, RenderedPages::Clock::now(), render);
+  if (!page) return page.error();
+  platform::http::SendRepresentation(c, **page, kPageCacheControl);
   return {};
 }
 

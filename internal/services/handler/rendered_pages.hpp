@@ -1,7 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -18,7 +21,8 @@ namespace blog::handler {
 // once per request. A render belongs to the very page-data object it came from, so once a
 // flush has replaced that object it is never reused. A render that comes out byte for byte
 // like the one before it keeps that one's representation, so its compressed forms are made
-// again only when the bytes change.
+// again only when the bytes change. Renders of the same page data that overlap share one
+// run, so a large page is not rendered by every request that comes while it renders.
 class RenderedPages {
  public:
   using Clock = std::chrono::steady_clock;
@@ -27,6 +31,20 @@ class RenderedPages {
   static constexpr std::size_t kMaxPages = 10'000;
   // Each render counts twice its bytes, leaving room for its compressed forms (smaller each).
   static constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
+
+  // What a render made: the body and its Content-Type.
+  struct Rendered {
+    std::string body;
+    std::string contentType;
+  };
+  using Outcome = platform::Result<Page>;
+
+  // The page rendered from `data` under `key` less than kFreshFor before `now`; otherwise the
+  // one `render` makes, kept as rendered at `now`. A request that comes while another renders
+  // the same page data waits for that render and gets its outcome, a failure as well as a
+  // page.
+  Outcome Get(std::string_view key, const std::shared_ptr<const platform::Value>& data,
+              Clock::time_point now, const std::function<platform::Result<Rendered>()>& render);
 
   // The page rendered from `data` under `key` less than kFreshFor ago, or nullptr.
   Page Find(std::string_view key, const std::shared_ptr<const platform::Value>& data,
@@ -49,8 +67,20 @@ class RenderedPages {
     }
   };
 
-  Page Previous(std::string_view key) const;
+  struct Flight {
+    std::weak_ptr<const platform::Value> data;
+    std::shared_future<Outcome> outcome;
+  };
 
+  Page Previous(std::string_view key) const;
+  Outcome Lead(std::string_view key, const std::shared_ptr<const platform::Value>& data,
+               Clock::time_point now, const std::shared_ptr<const Flight>& flight,
+               std::promise<Outcome>& promise,
+               const std::function<platform::Result<Rendered>()>& render);
+  void Land(std::string_view key, const std::shared_ptr<const Flight>& flight);
+
+  std::mutex flightsMutex_;
+  std::unordered_map<std::string, std::shared_ptr<const Flight>, KeyHash, std::equal_to<>> flights_;
   mutable std::shared_mutex mutex_;
   std::unordered_map<std::string, Render, KeyHash, std::equal_to<>> renders_;
   std::size_t bytes_ = 0;  // as counted for kMaxBytes

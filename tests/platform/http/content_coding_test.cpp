@@ -131,5 +131,31 @@ TEST(ContentCoding, AKeptRepresentationCompressesOnceAndIsNotCompressedAgain) {
   EXPECT_EQ(notModified.Header("Vary"), "Accept-Encoding");
 }
 
+TEST(ContentCoding, EveryAnswerFromARepresentationSharesItsBytes) {
+  std::vector<Response> answers;
+  std::string gzipped;
+  {
+    auto rep = Representation::Of(kLongText, "text/html", compress::Effort::kFast);
+    App app(Config{
+        .views = nullptr, .errorHandler = {}, .compression = {Encoding::kBrotli, Encoding::kGzip}});
+    app.Endpoint(kGetHead, "/", [rep](Context& c) -> Error {
+      SendRepresentation(c, *rep, "");
+      return {};
+    });
+    for (std::string_view accepts : {"", "", "gzip", "gzip", "br"}) {
+      answers.push_back(Serve(app, "GET", "/", {{"Accept-Encoding", std::string(accepts)}}));
+    }
+    EXPECT_EQ(answers[0].Body().data(), rep->Bytes().data());
+    EXPECT_EQ(answers[1].Body().data(), rep->Bytes().data());
+    EXPECT_EQ(answers[2].Body().data(), rep->Encoded(Encoding::kGzip)->data());
+    EXPECT_EQ(answers[3].Body().data(), rep->Encoded(Encoding::kGzip)->data());
+    EXPECT_EQ(answers[4].Body().data(), rep->Encoded(Encoding::kBrotli)->data());
+    gzipped = *rep->Encoded(Encoding::kGzip);
+  }
+  // An answer still on its way keeps the bytes it sends after the representation is gone.
+  EXPECT_EQ(answers[0].Body(), kLongText);
+  EXPECT_EQ(answers[2].Body(), gzipped);
+}
+
 }  // namespace
 }  // namespace platform::http

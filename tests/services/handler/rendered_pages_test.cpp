@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace blog::handler {
 namespace {
 
@@ -79,6 +83,49 @@ TEST(RenderedPages, StartsAfreshAtTheBound) {
   pages.Keep("one more", data, "y", std::string(kHtml), t0);
   EXPECT_EQ(pages.Find("k0", data, t0), nullptr);
   EXPECT_NE(pages.Find("one more", data, t0), nullptr);
+}
+
+TEST(RenderedPages, OverlappingRequestsForOnePageShareOneRender) {
+  RenderedPages pages;
+  const auto data = Data("big");
+  const Clock::time_point t0 = Clock::now();
+  constexpr int kRequests = 8;
+  std::atomic<int> renders{0};
+  std::atomic<int> arrived{0};
+  auto render = [&]() -> platform::Result<RenderedPages::Rendered> {
+    ++renders;
+    // The others come while this render runs (or find it done and fresh).
+    for (int i = 0; i < 500 && arrived < kRequests; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return RenderedPages::Rendered{"<html>big</html>", std::string(kHtml)};
+  };
+  std::vector<RenderedPages::Outcome> outcomes(kRequests);
+  {
+    std::vector<std::jthread> requests;
+    for (int i = 0; i < kRequests; ++i) {
+      requests.emplace_back([&, i] {
+        ++arrived;
+        outcomes[i] = pages.Get("k", data, t0, render);
+      });
+    }
+  }
+  EXPECT_EQ(renders, 1);
+  for (const auto& outcome : outcomes) {
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(*outcome, *outcomes[0]) << "one representation for all";
+  }
+  EXPECT_EQ(BodyOf(pages.Find("k", data, t0)), "<html>big</html>");
+
+  // A failed render is handed on, and nothing is kept of it.
+  const auto broken = Data("broken");
+  auto failed = pages.Get("b", broken, t0, []() -> platform::Result<RenderedPages::Rendered> {
+    return platform::Fail(platform::Error("template: broken"));
+  });
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().Text(), "template: broken");
+  EXPECT_EQ(pages.Find("b", broken, t0), nullptr);
 }
 
 }  // namespace
