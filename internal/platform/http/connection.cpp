@@ -5,6 +5,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <string_view>
+#include <utility>
 
 namespace platform::http {
 
@@ -43,6 +44,9 @@ void Connection::Start() {
     const auto remote = socket_.remote_endpoint(ec);
     if (!ec) peer_ = remote.address().to_string();
   }
+  // Reads after a wait for readiness must not block the loop.
+  error_code ignored;
+  socket_.non_blocking(true, ignored);
   Advance();
 }
 
@@ -77,11 +81,32 @@ void Connection::SetDeadline(Clock::time_point at) {
 void Connection::ReadMore() {
   SetReadDeadline();
   if (phase_ == Phase::kBetween && shared_.draining) return Drop();
-  if (phase_ == Phase::kBetween) loop_.MarkIdle(*this);
+  if (phase_ == Phase::kBetween) {
+    loop_.MarkIdle(*this);
+    reader_.Release();
+    return WaitReadable();
+  }
   std::span<char> space = reader_.Space();
   socket_.async_read_some(
       asio::buffer(space.data(), space.size()),
       [self = shared_from_this()](error_code ec, std::size_t n) { self->OnRead(ec, n); });
+}
+
+// Until the next request starts to come, the connection holds no read buffer: it waits for
+// the socket to become readable, then reads what is there.
+void Connection::WaitReadable() {
+  socket_.async_wait(tcp::socket::wait_read,
+                     [self = shared_from_this()](error_code ec) { self->OnReadable(ec); });
+}
+
+void Connection::OnReadable(error_code ec) {
+  std::size_t n = 0;
+  if (!ec) {
+    std::span<char> space = reader_.Space();
+    n = socket_.read_some(asio::buffer(space.data(), space.size()), ec);
+    if (ec == asio::error::would_block) return WaitReadable();
+  }
+  OnRead(ec, n);
 }
 
 void Connection::SetReadDeadline() {
@@ -236,9 +261,11 @@ void Connection::AfterWrite() {
     return SendNextPiece();
   }
   bool close = answer_.close;
-  answer_ = Answer();
-  chunk_.clear();
-  head_.clear();
+  // Nothing of the answer stays with the connection while it waits for the next request
+  // (assigning empty strings would keep their storage).
+  std::exchange(answer_, Answer());
+  std::string().swap(chunk_);
+  std::string().swap(head_);
   bodyOffset_ = 0;
   // Refusals beyond what the descriptors kept in reserve allow close at once.
   if (close && refusing_ && shared_.refusing > shared_.refusingMost) return Drop();

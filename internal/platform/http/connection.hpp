@@ -97,6 +97,8 @@ class Connection : public std::enable_shared_from_this<Connection>,
 
   void ReadMore();
   void SetReadDeadline();
+  void WaitReadable();
+  void OnReadable(boost::system::error_code ec);
   void OnRead(const boost::system::error_code& ec, std::size_t n);
   void Advance();
   void OnHead();

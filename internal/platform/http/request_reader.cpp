@@ -6,7 +6,6 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <cstring>
-#include <optional>
 
 #include "internal/platform/http/framing.hpp"
 #include "internal/platform/http/limits.hpp"
@@ -43,7 +42,7 @@ Request ToRequest(const bhttp::request<bhttp::string_body>& msg) {
 
 struct RequestReader::Impl {
   beast::flat_buffer buffer;
-  std::optional<Parser> parser;
+  std::unique_ptr<Parser> parser;
   std::size_t headBytes = 0;
   bool servedAny = false;
   bool ended = false;   // no more input will come
@@ -51,7 +50,7 @@ struct RequestReader::Impl {
 
   Parser& Current() {
     if (!parser) {
-      parser.emplace();
+      parser = std::make_unique<Parser>();
       parser->header_limit(kParserHeadLimit);
       parser->body_limit(kBodyLimit);
       headBytes = 0;
@@ -188,6 +187,12 @@ Refusal RequestReader::TakeRefusal() { return std::move(refusal_); }
 
 bool RequestReader::Started() const {
   return impl_->buffer.size() > 0 || (impl_->parser && impl_->parser->got_some());
+}
+
+void RequestReader::Release() {
+  if (Started()) return;
+  impl_->parser.reset();
+  impl_->buffer.shrink_to_fit();
 }
 
 std::uint64_t RequestReader::BodyBytes() const {

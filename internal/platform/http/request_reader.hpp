@@ -83,6 +83,9 @@ class RequestReader {
 
   // Whether any byte of the next request has come.
   bool Started() const;
+  // Between requests (before the first byte of the next has come): frees the read buffer and
+  // the parser, so that an idle connection holds neither; Space() makes them again.
+  void Release();
   // Body bytes of the current request taken so far.
   std::uint64_t BodyBytes() const;
 

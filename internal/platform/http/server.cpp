@@ -64,7 +64,11 @@ void Server::Impl::Accept() {
   auto admit = [this, index](error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
     if (ec) return RetryAcceptSoon();
-    Admit(std::move(socket), *shared.perLoop[index]);
+    // Made on its own loop, the connection's memory comes from that loop thread's arena.
+    auto executor = socket.get_executor();
+    asio::post(executor, [this, index, socket = std::move(socket)]() mutable {
+      Admit(std::move(socket), *shared.perLoop[index]);
+    });
     Accept();
   };
   acceptor.async_accept(asio::make_strand(*loops[index]), admit);
