@@ -7,7 +7,8 @@
 # Settings (environment): BLOG_SOURCE_DIR, BLOG_BINARY_DIR (default build-bench),
 # BLOG_BENCH_THREADS (4), BLOG_BENCH_CONNECTIONS (64), BLOG_BENCH_SECONDS (10),
 # BLOG_BENCH_SINGLE_FLIGHT (on; off measures each miss building alone),
-# BLOG_BENCH_STATEMENT_CACHE (64; 0 prepares and releases every statement each time).
+# BLOG_BENCH_STATEMENT_CACHE (64; 0 prepares and releases every statement each time),
+# BLOG_BENCH_IDLE_CONNECTIONS (64; 2 keeps as few idle database connections as by default).
 
 set -euo pipefail
 
@@ -100,7 +101,8 @@ tag_slugs() {
 # the static files and the configuration. Extra arguments run before the server in its shell
 # (such as a lower file limit); lines in $app_config_extra are added to its configuration.
 app_config_extra="CACHE_SINGLE_FLIGHT=${BLOG_BENCH_SINGLE_FLIGHT:-on}
-DB_STATEMENT_CACHE=${BLOG_BENCH_STATEMENT_CACHE:-64}"
+DB_STATEMENT_CACHE=${BLOG_BENCH_STATEMENT_CACHE:-64}
+DB_IDLE_CONNECTIONS=${BLOG_BENCH_IDLE_CONNECTIONS:-64}"
 
 app_start() {
   local site=$work/site pre=${1:-true}

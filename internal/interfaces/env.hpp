@@ -47,6 +47,8 @@ class IEnv {
   virtual bool IsCacheSingleFlight() const = 0;
   // DB_STATEMENT_CACHE: prepared statements each pooled connection keeps for reuse; 0: none.
   virtual std::size_t GetDBStatementCache() const = 0;
+  // DB_IDLE_CONNECTIONS: database connections the pool keeps idle; 2 when unset.
+  virtual std::size_t GetDBIdleConnections() const = 0;
 };
 
 }  // namespace blog

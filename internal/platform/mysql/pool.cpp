@@ -12,7 +12,6 @@ namespace platform::mysql {
 
 namespace {
 
-constexpr std::size_t kMaxIdle = 2;
 constexpr int kTries = 3;
 
 std::once_flag library_once;
@@ -45,7 +44,7 @@ void Pool::Give(std::unique_ptr<Connection> conn) {
   if (!conn->Usable()) return;
   std::lock_guard lock(mu_);
   // One not kept is closed as the parameter goes, after the lock is released.
-  if (idle_.size() < kMaxIdle) idle_.push_back(std::move(conn));
+  if (idle_.size() < config_.max_idle) idle_.push_back(std::move(conn));
 }
 
 template <class Attempt>

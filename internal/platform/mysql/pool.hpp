@@ -38,13 +38,14 @@ class Params {
 
 // The process's connections to one database, safe for concurrent use. Each statement holds a
 // connection of its own from its start until its rows are read; connections are opened when
-// none is idle, without limit, and at most two are kept idle.
+// none is idle, without limit, and at most two (Config::max_idle) are kept idle.
 //
 // A statement with parameters is prepared, executed once and released; one without is sent
 // as plain text. With Config::statement_cache set, each connection keeps that many prepared
-// statements by text and only executes them again. A statement that meets a dead connection before the server can have seen it
-// is tried again, three tries in all, the last on a newly opened connection. Statements of a
-// transaction (InTransaction) share one connection and are never tried again.
+// statements by text and only executes them again. A statement that meets a dead connection before
+// the server can have seen it is tried again, three tries in all, the last on a newly opened
+// connection. Statements of a transaction (InTransaction) share one connection and are never tried
+// again.
 class Pool {
  public:
   // Checks the settings; no connection is made yet.

@@ -31,6 +31,7 @@ platform::Result<std::shared_ptr<platform::mysql::Pool>> OpenPool(const IEnv& en
       .port = env.GetDBPort(),
       .database = env.GetDBName(),
       .statement_cache = env.GetDBStatementCache(),
+      .max_idle = env.GetDBIdleConnections(),
   });
 }
 

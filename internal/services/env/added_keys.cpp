@@ -102,4 +102,9 @@ platform::Result<std::size_t> ParseStatementCache(std::string_view value) {
   return ParseWholeNumber("DB_STATEMENT_CACHE", value, kMaxStatementCache);
 }
 
+platform::Result<std::size_t> ParseIdleConnections(std::string_view value) {
+  if (value.empty()) return kDefaultIdleConnections;
+  return ParseWholeNumber("DB_IDLE_CONNECTIONS", value, kMaxIdleConnections);
+}
+
 }  // namespace blog::env

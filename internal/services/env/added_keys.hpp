@@ -27,6 +27,12 @@ platform::Result<std::size_t> ParseCacheSyncMs(std::string_view value);
 inline constexpr std::size_t kMaxStatementCache = 1'048'576;
 platform::Result<std::size_t> ParseStatementCache(std::string_view value);
 
+// DB_IDLE_CONNECTIONS: as PAGE_SIZE, at most the largest connection limit a server may set;
+// empty reads as kDefaultIdleConnections.
+inline constexpr std::size_t kMaxIdleConnections = 100'000;
+inline constexpr std::size_t kDefaultIdleConnections = 2;
+platform::Result<std::size_t> ParseIdleConnections(std::string_view value);
+
 // Empty or decimal digits up to `most`, empty reading as 0; an error naming `key` otherwise.
 platform::Result<std::size_t> ParseWholeNumber(std::string_view key, std::string_view value,
                                                std::size_t most);

@@ -86,6 +86,9 @@ class env final : public IEnv {
     auto statements = ParseStatementCache(statementCacheText);
     if (!statements) return statements.error();
     statementCache = *statements;
+    auto idle = ParseIdleConnections(idleConnectionsText);
+    if (!idle) return idle.error();
+    idleConnections = *idle;
     return {};
   }
 
@@ -94,6 +97,7 @@ class env final : public IEnv {
   std::size_t GetPageSize() const override { return pageSize; }
   std::chrono::milliseconds GetCacheSync() const override { return cacheSync; }
   std::size_t GetDBStatementCache() const override { return statementCache; }
+  std::size_t GetDBIdleConnections() const override { return idleConnections; }
 
  private:
   std::string appPort;
@@ -126,10 +130,12 @@ class env final : public IEnv {
   std::chrono::milliseconds cacheSync{0};
   std::string statementCacheText;
   std::size_t statementCache = 0;
+  std::string idleConnectionsText;
+  std::size_t idleConnections = kDefaultIdleConnections;
 
   // The keys added after the first fifteen, taken as written; Check() and the services that
   // use them refuse a bad value at start-up.
-  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 11> kAddedFields = {{
+  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 12> kAddedFields = {{
       {"COMPRESSION", &env::compression},
       {"STATIC_CACHE", &env::staticCache},
       {"SITE_URL", &env::siteURL},
@@ -141,6 +147,7 @@ class env final : public IEnv {
       {"TRUSTED_PROXY", &env::trustedProxy},
       {"CACHE_SINGLE_FLIGHT", &env::cacheSingleFlight},
       {"DB_STATEMENT_CACHE", &env::statementCacheText},
+      {"DB_IDLE_CONNECTIONS", &env::idleConnectionsText},
   }};
 
   static constexpr std::array<std::pair<std::string_view, std::string env::*>, 14> kTextFields = {{

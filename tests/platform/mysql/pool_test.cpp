@@ -319,6 +319,27 @@ TEST_P(EitherPoolTest, ConnectionKilledMidStatementFailsOnlyThatStatement) {
 
 BLOG_POOL_TEST_SUITE(EitherPoolTest);
 
+TEST(PoolIdle, KeepsAsManyIdleConnectionsAsConfigured) {
+  BLOG_TEST_DATABASE(db);
+  Config config = ConfigOf(db->Settings());
+  config.max_idle = 4;
+  auto pool = Pool::Open(config);
+  ASSERT_TRUE(pool);
+  constexpr int kThreads = 6;
+  std::vector<std::string> errors(kThreads);
+  {
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+      threads.emplace_back([&, i] {
+        auto got = Text(**pool, "SELECT CONCAT(SLEEP(0.3), CONNECTION_ID()) FROM DUAL");
+        if (!got) errors[i] = got.error().Text();
+      });
+    }
+  }
+  for (const auto& e : errors) EXPECT_EQ(e, "");
+  EXPECT_EQ((*pool)->IdleCount(), 4u);
+}
+
 TEST(PoolOpen, LoginAndNetworkFailuresCarryTheReason) {
   BLOG_TEST_DATABASE(db);
   const auto good = ConfigOf(db->Settings());

@@ -37,6 +37,7 @@ class FakeEnv final : public IEnv {
   bool IsStaticCacheEnabled() const override { return false; }
   bool IsCacheSingleFlight() const override { return false; }
   std::size_t GetDBStatementCache() const override { return 0; }
+  std::size_t GetDBIdleConnections() const override { return 2; }
   const std::string& GetSiteURL() const override { return empty_; }
   const std::string& GetSiteAuthor() const override { return empty_; }
   std::size_t GetPageSize() const override { return 0; }

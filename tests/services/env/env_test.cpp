@@ -353,14 +353,18 @@ TEST(EnvAddedKeysTest, GoodValuesReachTheirGetters) {
     std::string siteURL;
     std::size_t pageSize;
     std::size_t statementCache = 0;
+    std::size_t idleConnections = 2;
   };
   const std::vector<Case> cases = {
       {"", "", 0},
       {"SITE_URL=\nPAGE_SIZE=\nDB_STATEMENT_CACHE=\n", "", 0},
       {"SITE_URL=https://blog.example.ru\nPAGE_SIZE=10\nDB_STATEMENT_CACHE=64\n",
        "https://blog.example.ru", 10, 64},
-      {"SITE_URL=http://localhost:8080/\nPAGE_SIZE=0\nDB_STATEMENT_CACHE=0\n",
-       "http://localhost:8080", 0},
+      {"SITE_URL=http://localhost:8080/\nPAGE_SIZE=0\nDB_STATEMENT_CACHE=0\n"
+       "DB_IDLE_CONNECTIONS=0\n",
+       "http://localhost:8080", 0, 0, 0},
+      {"DB_IDLE_CONNECTIONS=64\n", "", 0, 0, 64},
+      {"DB_IDLE_CONNECTIONS=\n", "", 0, 0, 2},
       {"SITE_URL=http://127.0.0.1:1\nPAGE_SIZE=1000\nDB_STATEMENT_CACHE=1048576\n",
        "http://127.0.0.1:1", 1000, 1048576},
       {"SITE_URL=http://[::1]:8080\nPAGE_SIZE=007\n", "http://[::1]:8080", 7},
@@ -373,6 +377,7 @@ TEST(EnvAddedKeysTest, GoodValuesReachTheirGetters) {
     EXPECT_EQ((*env)->GetSiteURL(), c.siteURL) << c.content;
     EXPECT_EQ((*env)->GetPageSize(), c.pageSize) << c.content;
     EXPECT_EQ((*env)->GetDBStatementCache(), c.statementCache) << c.content;
+    EXPECT_EQ((*env)->GetDBIdleConnections(), c.idleConnections) << c.content;
     EXPECT_EQ((*env)->GetSiteAuthor(), "Автор Блога");
   }
 }
@@ -402,6 +407,9 @@ TEST(EnvAddedKeysTest, BadValuesAreAnErrorNamingTheKey) {
       {"DB_STATEMENT_CACHE=on", "DB_STATEMENT_CACHE"},
       {"DB_STATEMENT_CACHE= 64", "DB_STATEMENT_CACHE"},
       {"DB_STATEMENT_CACHE=1048577", "DB_STATEMENT_CACHE"},
+      {"DB_IDLE_CONNECTIONS=-1", "DB_IDLE_CONNECTIONS"},
+      {"DB_IDLE_CONNECTIONS=many", "DB_IDLE_CONNECTIONS"},
+      {"DB_IDLE_CONNECTIONS=100001", "DB_IDLE_CONNECTIONS"},
   };
   for (const auto& [line, key] : cases) {
     TempDir dir;
