@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <array>
@@ -161,22 +162,29 @@ TEST_F(StatementCacheTest, AStatementThatFailedPartWayServesAgain) {
   EXPECT_EQ(Session().prepared, 2);
 }
 
-// The server forgets a session's statements only with the session, unless a client closes
-// them; here a close the connection did not send itself, written onto its socket.
+// The server forgets a session's statements with the session, or when the session is reset;
+// here a reset the connection did not ask for itself, written onto its socket and its answer
+// read off there.
 TEST_F(StatementCacheTest, AStatementTheServerNoLongerKnowsIsPreparedAgain) {
   ASSERT_FALSE(Insert(1, "a"));
   ASSERT_EQ(Value(1), "a");
   const auto sockets = SocketsTo(db_->Settings().port);
   ASSERT_EQ(sockets.size(), 1u);
-  for (unsigned char id = 1; id <= 8; ++id) {
-    // Length 5, sequence 0, COM_STMT_CLOSE, the statement id; the server answers nothing.
-    const std::array<unsigned char, 9> close_packet = {5, 0, 0, 0, 0x19, id, 0, 0, 0};
-    ASSERT_EQ(write(sockets[0], close_packet.data(), close_packet.size()), 9);
-  }
+  // Length 1, sequence 0, COM_RESET_CONNECTION; the answer is one packet, an OK.
+  const std::array<unsigned char, 5> reset = {1, 0, 0, 0, 0x1f};
+  ASSERT_EQ(write(sockets[0], reset.data(), reset.size()), 5);
+  std::array<unsigned char, 4> head{};
+  ASSERT_EQ(recv(sockets[0], head.data(), head.size(), MSG_WAITALL), 4);
+  std::vector<unsigned char> answer(head[0] | head[1] << 8 | head[2] << 16);
+  ASSERT_EQ(recv(sockets[0], answer.data(), answer.size(), MSG_WAITALL),
+            static_cast<ssize_t>(answer.size()));
+  ASSERT_EQ(answer.at(0), 0x00) << "not an OK packet";
+
+  const std::int64_t before = Session().prepared;
   EXPECT_EQ(Value(1), "a");
   ASSERT_FALSE(Insert(2, "b"));
   EXPECT_EQ(Value(2), "b");
-  EXPECT_EQ(Session().prepared, 4);
+  EXPECT_EQ(Session().prepared, before + 2);
   EXPECT_EQ(pool_->IdleCount(), 1u);
 }
 
