@@ -36,6 +36,15 @@ class tagRepository final : public ITagRepository {
         {}, ScanTag);
   }
 
+  Result<std::vector<models::Tag>> GetAllInUse(const Context& ctx) override {
+    return db->QueryList<models::Tag>(
+        ctx,
+        kSelectTag +
+            " t WHERE EXISTS (SELECT 1 FROM article_tag at JOIN article a ON a.id = "
+            "at.article_id WHERE at.tag_id = t.id AND a.is_active = 1)",
+        {}, ScanTag);
+  }
+
   Result<std::vector<models::Tag>> GetByArticleID(const Context& ctx, std::int64_t id) override {
     return db->QueryList<models::Tag>(ctx, kSelectLinkedTag + "at.article_id = ?", {id}, ScanTag);
   }

@@ -66,6 +66,9 @@ TEST_F(RepositoryTest, TagsInUse) {
   auto used = tags_->GetAllUsed(ctx_);
   ASSERT_TRUE(used) << used.error().Text();
   EXPECT_THAT(Urls(*used), ElementsAre("both"));
+  auto in_use = tags_->GetAllInUse(ctx_);
+  ASSERT_TRUE(in_use) << in_use.error().Text();
+  EXPECT_THAT(Urls(*in_use), ElementsAre("both"));
   EXPECT_EQ(tags_->IsUsed(ctx_, 10), true);
   EXPECT_EQ(tags_->IsUsed(ctx_, 11), true);  // an inactive article's link counts
   EXPECT_EQ(tags_->IsUsed(ctx_, 12), false);
@@ -92,6 +95,7 @@ TEST_F(RepositoryTest, TagsOfAnArticleAndDeletingALinkedTag) {
   EXPECT_THAT(Urls(*tags_->GetByArticleID(ctx_, 1)), ElementsAre("c"));
   EXPECT_TRUE(tags_->GetByArticleID(ctx_, 2)->empty());
   EXPECT_THAT(Urls(tags_->GetAllUsed(ctx_).value()), ElementsAre("c"));
+  EXPECT_THAT(Urls(tags_->GetAllInUse(ctx_).value()), ElementsAre("c"));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ platform::Result<platform::Value::Map> ArticlePageData(const IServiceProvider& s
   // Highlighted while the page data is built: the stored text keeps its plain code blocks.
   view.Text = platform::highlight::CodeBlocks(view.Text);
 
-  auto used = sp.GetTagRepository().GetAllUsed(ctx);
+  auto used = sp.GetTagRepository().GetAllInUse(ctx);
   if (!used) return platform::Fail(used.error());
 
   auto previews = sp.GetArticleRepository().GetLatestPreview(ctx, kSidebarArticles);

@@ -148,7 +148,7 @@ platform::http::Handler SitemapHandler(std::shared_ptr<const IServiceProvider> s
                           const platform::Context& ctx = c.RequestContext();
                           auto previews = sp->GetArticleRepository().GetAllPreview(ctx);
                           if (!previews) return Fail(previews.error());
-                          auto used = sp->GetTagRepository().GetAllUsed(ctx);
+                          auto used = sp->GetTagRepository().GetAllInUse(ctx);
                           if (!used) return Fail(used.error());
 
                           std::vector<SitemapURL> urls{{Absolute(base, "/"), ""}};
