@@ -31,6 +31,12 @@ work=$(mktemp -d /tmp/blog-bench.XXXXXX)
 started=()   # pids of what this script started, stopped in reverse order
 db_dir=$work/db
 app_pid='' db_pid='' app_port='' admin_auth=''
+# A script may set these (taskset lists) before starting anything: the server and nginx then
+# run on the one set, wrk on the other.
+server_cpus='' wrk_cpus=''
+
+# The command prefix that confines a process to the cpu list $1 (nothing when it is empty).
+on_cpus() { [ -z "$1" ] || echo "taskset -c $1"; }
 
 site_stop() {
   local i
@@ -134,7 +140,7 @@ GA_ENABLED=false
 $app_config_extra
 CONF
     )
-    (cd "$site/cmd/app" && eval "$pre" && exec "$bin/bin/app" -config ../../config/.env) \
+    (cd "$site/cmd/app" && eval "$pre" && exec $(on_cpus "$server_cpus") "$bin/bin/app" -config ../../config/.env) \
       >"$work/app.log" 2>&1 &
     app_pid=$!
     started+=("$app_pid")
@@ -149,9 +155,10 @@ CONF
 
 # Serves the files under $1 on a free port (printed), as the current user, all temp paths inside
 # the work dir; keep-alive without a request cap, like the server under test.
-nginx_port=''
+nginx_port='' nginx_pid=''
 nginx_start() {
-  local root=$1 dir=$work/nginx user_line='' pid _
+  local root=$1 dir=$work/nginx user_line='' pid workers=auto _
+  [ -z "$server_cpus" ] || workers=$(cpu_count "$server_cpus")
   mkdir -p "$dir/tmp"
   [ "$(id -u)" -eq 0 ] && user_line="user $(id -un);"
   for _ in $(seq 1 $attempts); do
@@ -159,7 +166,7 @@ nginx_start() {
     cat >"$dir/nginx.conf" <<CONF
 $user_line
 daemon off;
-worker_processes auto;
+worker_processes $workers;
 pid $dir/nginx.pid;
 error_log $dir/error.log;
 events { worker_connections 4096; }
@@ -184,9 +191,10 @@ http {
   }
 }
 CONF
-    nginx -p "$dir" -c "$dir/nginx.conf" -e "$dir/error.log" &
+    $(on_cpus "$server_cpus") nginx -p "$dir" -c "$dir/nginx.conf" -e "$dir/error.log" &
     pid=$!
     started+=("$pid")
+    nginx_pid=$pid
     wait_http "$pid" "$nginx_port" && return 0
     stop_child "$pid"
     forget_pid "$pid"
@@ -199,11 +207,13 @@ CONF
 wrk_run() {
   local name=$1
   shift
-  wrk -t"$threads" -c"$connections" -d"${seconds}s" --latency "$@" >"$work/wrk-$name.txt" 2>&1 ||
+  $(on_cpus "$wrk_cpus") wrk -t"$threads" -c"$connections" -d"${seconds}s" --latency "$@" \
+    >"$work/wrk-$name.txt" 2>&1 ||
     { cat "$work/wrk-$name.txt" >&2; return 1; }
 }
 
 rps_of() { awk '/^Requests\/sec:/ {print $2}' "$work/wrk-$1.txt"; }
+requests_of() { awk '/ requests in / {print $1}' "$work/wrk-$1.txt"; }
 
 # p99 latency in milliseconds.
 p99_of() {
@@ -224,5 +234,21 @@ rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
 
 # CPU time (user + system) of a process in clock ticks.
 cpu_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'; }
+# The same for a process and its children still running (nginx's master and its workers).
+tree_cpu_ticks() {
+  local total=0 p
+  for p in "$1" $(cat /proc/"$1"/task/*/children 2>/dev/null); do
+    total=$((total + $(cpu_ticks "$p")))
+  done
+  echo "$total"
+}
+# The number of cpus in a taskset list such as "0-3,8".
+cpu_count() {
+  local n=0 part
+  for part in ${1//,/ }; do
+    if [[ $part == *-* ]]; then n=$((n + ${part#*-} - ${part%-*} + 1)); else n=$((n + 1)); fi
+  done
+  echo "$n"
+}
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b == 0) print "n/a"; else printf "%.2f", a / b}'; }

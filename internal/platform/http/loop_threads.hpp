@@ -13,13 +13,14 @@ namespace platform::http {
 // The threads that run the server's event loops, one loop per core, each with a thread of its
 // own and its own connections, so loops share no locks. A request handler runs on the thread
 // that read the request: a request costs no hand-over between threads. Handlers may block (on
-// the database, on a mail server), so a watcher adds a thread to a loop whenever all of its
-// threads are in handlers that have run longer than a millisecond; no loop stalls behind slow
-// handlers. Added threads end after `idleTimeout` without work once they are not needed.
+// the database, on a mail server), so a watcher adds a thread to a loop whenever handlers hold
+// all of its threads (thread_need.hpp says when a handler holds one); no loop stalls behind
+// slow handlers. An added thread ends once its loop has had more threads than it needs for
+// `retireAfter`: spare threads of one loop wake each other for every event, which costs.
 class LoopThreads {
  public:
   LoopThreads(std::vector<boost::asio::io_context*> loops, unsigned maxAdded,
-              std::chrono::milliseconds idleTimeout = std::chrono::seconds(10));
+              std::chrono::milliseconds retireAfter = std::chrono::seconds(1));
   // Waits for every thread to leave its loop; the loops must have been stopped.
   ~LoopThreads();
 
@@ -43,5 +44,8 @@ class LoopThreads {
  private:
   std::shared_ptr<State> state_;
 };
+
+// The cores this process may run on (its affinity), at least one: one event loop each.
+unsigned UsableCores();
 
 }  // namespace platform::http

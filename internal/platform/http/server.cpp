@@ -161,7 +161,7 @@ Result<std::unique_ptr<Server>> Server::Start(const App& app, std::string_view a
                                               ServerOptions options) {
   auto endpoint = ParseAddress(address);
   if (!endpoint) return Fail(endpoint.error());
-  unsigned loops = options.ioThreads ? options.ioThreads : std::thread::hardware_concurrency();
+  unsigned loops = options.ioThreads ? options.ioThreads : UsableCores();
   auto impl = std::make_unique<Impl>(app, options, std::max(loops, 1u));
   DescriptorBudget budget = LiftDescriptorLimit(options.maxConnections);
   impl->connectionLimit = budget.connections;

@@ -18,10 +18,11 @@ struct ServerOptions {
   // (less a reserve) are fewer. At the limit, the connection that has waited longest for a
   // request closes to make room; when every connection is busy, a new one is answered 503.
   std::size_t maxConnections = 262'144;
-  // Event loops, each with a thread doing socket work; 0 means one per core.
+  // Event loops, each with a thread doing socket work; 0 means one per core the process may
+  // run on.
   unsigned ioThreads = 0;
-  // Threads added beside the socket threads while handlers are busy; past this many, a busy
-  // handler holds one of the socket threads.
+  // Threads added beside the socket threads while handlers hold them (loop_threads.hpp); past
+  // this many, a slow handler holds up the other connections of its loop.
   unsigned maxAddedThreads = 4096;
   // Tests shorten these; a deployed server keeps the defaults.
   TimeLimits timeLimits;
