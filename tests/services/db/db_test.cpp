@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "tests/support/db/test_database.hpp"
 
 namespace blog::db {
@@ -50,10 +53,15 @@ TEST(DbInit, PingsOnceAndKeepsThatConnectionIdle) {
   auto pool = Init(FakeEnv(db->Settings()));
   ASSERT_TRUE(pool) << pool.error().Text();
   EXPECT_EQ((*pool)->IdleCount(), 1u);
-  const auto sessions =
-      db->Query("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '" +
-                db->Settings().name + "' AND USER = '" + db->Settings().user + "'");
-  EXPECT_EQ(sessions[0][0], "1");
+  const auto sessions = [&] {
+    return db->Query("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '" +
+                     db->Settings().name + "' AND USER = '" + db->Settings().user + "'")[0][0];
+  };
+  // The connection the migrations ran on is closed by then, but the server may list its session
+  // a moment longer.
+  for (int i = 0; i < 100 && sessions() != "1"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(sessions(), "1");
 }
 
 TEST(DbInit, ReturnsTheFailureUnchanged) {
