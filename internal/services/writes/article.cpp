@@ -95,11 +95,16 @@ Error WriteNewArticle(const IServiceProvider& sp, const Context& tx, const model
 }
 
 // The rows of an edited article, inside its transaction. The source column of the row written
-// is set when the article is, or was, written in Markdown.
+// is set when the article is, or was, written in Markdown. The links are read once the update
+// holds the article's row, so a save that ran at the same time has committed its links by then
+// and the posted ones replace them, rather than a diff against links read before it.
 Error WriteEditedArticle(const IServiceProvider& sp, const Context& tx, std::int64_t id,
                          const models::Article& article, const models::OptionalText& source,
-                         const LinkChanges& changes) {
+                         const std::vector<std::int64_t>& tagIDs) {
   if (Error err = sp.GetArticleRepository().Update(tx, article)) return err;
+  auto linked = sp.GetTagRepository().GetByArticleID(tx, id);
+  if (!linked) return linked.error();
+  const LinkChanges changes = DiffLinks(tagIDs, *linked);
   IArticleMarkdownRepository& markdown = sp.GetArticleMarkdownRepository();
   bool writeSource = source.has_value();
   if (!writeSource) {
@@ -138,7 +143,6 @@ platform::Result<Messages> AddArticle(const IServiceProvider& sp, const Context&
 platform::Result<Messages> UpdateArticle(const IServiceProvider& sp, const Context& ctx,
                                          std::int64_t id, const models::ArticleForm& form,
                                          Messages messages, const std::vector<std::int64_t>& tagIDs,
-                                         const std::vector<models::Tag>& linked,
                                          article_text::Format format) {
   CheckPublishTime(form, messages);
   CheckURL(sp, ctx, form, id, messages);
@@ -146,9 +150,8 @@ platform::Result<Messages> UpdateArticle(const IServiceProvider& sp, const Conte
   auto article = ArticleOf(form, format);
   if (!article) return platform::Fail(article.error());
   const models::OptionalText source = SourceOf(form, format);
-  const LinkChanges changes = DiffLinks(tagIDs, linked);
   if (Error err = Commit(sp, ctx, [&](const Context& tx) {
-        return WriteEditedArticle(sp, tx, id, *article, source, changes);
+        return WriteEditedArticle(sp, tx, id, *article, source, tagIDs);
       })) {
     return platform::Fail(err);
   }

@@ -23,12 +23,11 @@ platform::Result<Messages> AddArticle(const IServiceProvider& sp, const platform
                                       const std::vector<std::int64_t>& tagIDs,
                                       article_text::Format format);
 
-// `linked` are the tags linked to the article before the save; the links become the posted
-// ones.
+// The links become the posted ones: those added and removed are found against the links as
+// they stand once the save holds the article's row.
 platform::Result<Messages> UpdateArticle(const IServiceProvider& sp, const platform::Context& ctx,
                                          std::int64_t id, const models::ArticleForm& form,
                                          Messages messages, const std::vector<std::int64_t>& tagIDs,
-                                         const std::vector<models::Tag>& linked,
                                          article_text::Format format);
 
 // The article's links, then the article.

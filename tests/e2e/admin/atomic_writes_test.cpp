@@ -112,6 +112,48 @@ TEST_F(AtomicWrites, AConnectionKilledMidSaveWritesNothingAndTheNextSaveWorks) {
               ElementsAre("1-2"));
 }
 
+// Two administrators save one article at the same moment, each with the tags they chose: the
+// links end as the save that committed last chose them, never as a mix of the two.
+TEST_F(AtomicWrites, TwoSavesOfOneArticleAtOnceLeaveTheLinksOfTheLastOne) {
+  for (int id : {1, 2, 3}) AddTag(id, "t" + std::to_string(id), "Тег " + std::to_string(id));
+  AddArticle(7, "seven", "Седьмая");
+  Link(7, 1);
+  // The article's row is held by a transaction of the test's own until both saves wait for it.
+  Exec("BEGIN");
+  Exec("UPDATE article SET title = title WHERE id = 7");
+  std::optional<HttpReply> keeps_one, drops_one;
+  {
+    std::jthread first([&] {
+      keeps_one = PostForm("/admin/article/edit/7", With(ValidArticle("seven", "Правка один"),
+                                                         {{"tag", "1"}, {"tag", "2"}}));
+    });
+    std::jthread second([&] {
+      drops_one = PostForm("/admin/article/edit/7",
+                           With(ValidArticle("seven", "Правка три"), {{"tag", "3"}}));
+    });
+    for (int i = 0; i < 400; ++i) {
+      if (Query("SELECT ID FROM information_schema.PROCESSLIST WHERE INFO LIKE 'UPDATE article "
+                "SET url%'")
+              .size() == 2)
+        break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    Exec("COMMIT");
+  }
+  ASSERT_TRUE(keeps_one && drops_one);
+  EXPECT_EQ(keeps_one->status, 302);
+  EXPECT_EQ(drops_one->status, 302);
+  const auto title = Column("SELECT title FROM article WHERE id = 7");
+  ASSERT_EQ(title.size(), 1u);
+  const auto links = Column("SELECT tag_id FROM article_tag WHERE article_id = 7 ORDER BY tag_id");
+  if (title[0] == "Правка один") {
+    EXPECT_THAT(links, ElementsAre("1", "2"));
+  } else {
+    EXPECT_EQ(title[0], "Правка три");
+    EXPECT_THAT(links, ElementsAre("3"));
+  }
+}
+
 TEST_F(AtomicWrites, ATagWriteThatFailsKeepsTheCache) {
   AddTag(1, "go", "Go");
   AddArticle(7, "seven", "Седьмая");

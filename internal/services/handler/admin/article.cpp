@@ -146,7 +146,7 @@ http::Handler EditArticleHandler(std::shared_ptr<const IServiceProvider> sp) {
       form.ID = id;
       format = PostedFormat(c);
       auto posted = PostArticle(c, *check, form, [&](Messages m, const auto& ids) {
-        return writes::UpdateArticle(*sp, ctx, id, form, std::move(m), ids, *linked, format);
+        return writes::UpdateArticle(*sp, ctx, id, form, std::move(m), ids, format);
       });
       if (!posted) return posted.error();
       if (posted->empty()) {
