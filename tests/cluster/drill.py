@@ -10,7 +10,11 @@ It fails when a read through the balancer failed or a save answered with a redir
 from a node afterwards. Timings (failover windows, staleness) are printed as GOAL lines and
 never fail the run. Exit status 77: Galera cannot start on this machine (the test is skipped).
 
-    drill.py --binary PATH [--work DIR] [--samples N]
+With --throughput SECONDS it first compares, under wrk, the read throughput of one cached
+article through the balancer (three instances) with one instance asked directly, and says how
+the CPU time of the run was shared (bench/cluster/run).
+
+    drill.py --binary PATH [--work DIR] [--samples N] [--throughput SECONDS]
 """
 
 import argparse
@@ -18,6 +22,7 @@ import base64
 import http.client
 import math
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -268,6 +273,58 @@ def staleness(cluster, samples):
     return figures, missed
 
 
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat", encoding="ascii") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def wrk(port, seconds, pids):
+    """Requests/s of wrk on the cached article page, and the CPU seconds each pid spent."""
+    before = {name: cpu_seconds(pid) for name, pid in pids.items()}
+    children = os.times()
+    done = subprocess.run(["wrk", "-t4", "-c64", f"-d{seconds}s", f"http://127.0.0.1:{port}/article/drill-1"],
+                          capture_output=True, text=True, timeout=seconds + 30)
+    spent = {name: cpu_seconds(pid) - before[name] for name, pid in pids.items()}
+    after = os.times()
+    spent["wrk"] = (after.children_user - children.children_user) + (after.children_system - children.children_system)
+    found = re.search(r"^Requests/sec:\s+([0-9.]+)", done.stdout, re.M)
+    errors = re.search(r"Non-2xx or 3xx responses: (\d+)|Socket errors: .*", done.stdout)
+    if done.returncode != 0 or not found or errors:
+        raise DrillError(f"wrk on port {port} failed:\n{done.stdout}{done.stderr}")
+    return float(found.group(1)), spent
+
+
+def throughput(cluster, seconds):
+    if not shutil.which("wrk"):
+        print("GOAL read throughput, three instances through the balancer against one: not measured: wrk is missing")
+        return
+    pids = {}
+    with open(os.path.join(cluster.folder, "pids"), encoding="ascii") as f:
+        for line in f:
+            name, pid = line.split()
+            if name.startswith("app") or name == "web-proxy":
+                pids[name] = int(pid)
+    for n in (1, 2, 3):
+        Client(cluster.app_ports[n]).request("GET", "/article/drill-1")
+    one, one_cpu = wrk(cluster.app_ports[1], seconds, pids)
+    three, three_cpu = wrk(cluster.web_port, seconds, pids)
+    cores = os.cpu_count()
+
+    def share(cpu, names):
+        return sum(cpu[n] for n in names) / seconds
+
+    apps = ["app1", "app2", "app3"]
+    print(f"one instance directly: {one:.0f} requests/s; wrk {share(one_cpu, ['wrk']):.1f} cores, "
+          f"app1 {share(one_cpu, ['app1']):.1f}")
+    print(f"three through the balancer: {three:.0f} requests/s; wrk {share(three_cpu, ['wrk']):.1f} cores, "
+          f"balancer {share(three_cpu, ['web-proxy']):.1f}, instances {share(three_cpu, apps):.1f} "
+          f"(of {cores} cores)")
+    print(f"GOAL read throughput, cached article, three instances through the balancer: {three:.0f} "
+          f"requests/s, {three / one:.2f}x one instance asked directly ({one:.0f} requests/s), "
+          f"wrk -t4 -c64 -d{seconds}s on {cores} cores (goal: a figure for the note): measured")
+
+
 def window(load, begin, end):
     """The saves that began in [begin, end): failed ones, the span they cover, the slowest."""
     phase = [s for s in load.saves if begin <= s[0] < end]
@@ -381,6 +438,7 @@ def main():
     parser.add_argument("--binary", required=True)
     parser.add_argument("--work", default=os.environ.get("BLOG_TEST_WORK") or tempfile.gettempdir())
     parser.add_argument("--samples", type=int, default=40)
+    parser.add_argument("--throughput", type=int, default=0, metavar="SECONDS")
     args = parser.parse_args()
 
     if not os.path.exists(GALERA):
@@ -401,6 +459,8 @@ def main():
         cluster.load()
         log(f"cluster up in {now() - started:.0f} s")
         seed(cluster)
+        if args.throughput:
+            throughput(cluster, args.throughput)
         problems = drill(cluster, args.samples)
     except (DrillError, OSError, subprocess.SubprocessError, http.client.HTTPException) as e:
         problems = [f"{type(e).__name__}: {e}" if not isinstance(e, DrillError) else str(e)]
