@@ -105,7 +105,9 @@ tag_slugs() {
 
 # Starts the server the way it is deployed: cwd two levels below a root that holds the templates,
 # the static files and the configuration. Extra arguments run before the server in its shell
-# (such as a lower file limit); lines in $app_config_extra are added to its configuration.
+# (such as a lower file limit); lines in $app_config_extra are added to its configuration, and
+# $app_binary is the server it starts.
+app_binary=$bin/bin/app
 app_config_extra="CACHE_SINGLE_FLIGHT=${BLOG_BENCH_SINGLE_FLIGHT:-on}
 DB_STATEMENT_CACHE=${BLOG_BENCH_STATEMENT_CACHE:-64}
 DB_IDLE_CONNECTIONS=${BLOG_BENCH_IDLE_CONNECTIONS:-64}"
@@ -140,7 +142,7 @@ GA_ENABLED=false
 $app_config_extra
 CONF
     )
-    (cd "$site/cmd/app" && eval "$pre" && exec $(on_cpus "$server_cpus") "$bin/bin/app" -config ../../config/.env) \
+    (cd "$site/cmd/app" && eval "$pre" && exec $(on_cpus "$server_cpus") "$app_binary" -config ../../config/.env) \
       >"$work/app.log" 2>&1 &
     app_pid=$!
     started+=("$app_pid")
