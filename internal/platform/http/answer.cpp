@@ -1,6 +1,7 @@
 #include "internal/platform/http/answer.hpp"
 
 #include <boost/beast/http/status.hpp>
+#include <charconv>
 
 #include "internal/platform/http/http_date.hpp"
 
@@ -18,11 +19,22 @@ bool Framing(std::string_view name) {
          EqualsIgnoreCase(name, "Date") || EqualsIgnoreCase(name, "Server");
 }
 
+bool Clean(std::string_view s) {
+  for (char c : s) {
+    if (c == '\r' || c == '\n' || c == '\0') return false;
+  }
+  return true;
+}
+
 // A field that would break the response's framing (CR, LF or NUL) is never written.
 bool Writable(std::string_view name, std::string_view value) {
-  constexpr std::string_view kBreaking("\r\n\0", 3);
-  auto clean = [&](std::string_view s) { return s.find_first_of(kBreaking) == s.npos; };
-  return !name.empty() && clean(name) && clean(value);
+  return !name.empty() && Clean(name) && Clean(value);
+}
+
+void AddNumber(std::string& head, std::uint64_t n) {
+  char digits[20];
+  auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  head.append(digits, end);
 }
 
 void AddField(std::string& head, std::string_view name, std::string_view value) {
@@ -37,7 +49,7 @@ void AddStatusLine(std::string& head, int status) {
       bhttp::obsolete_reason(bhttp::int_to_status(static_cast<unsigned>(status)));
   if (reason.starts_with('<')) reason = "Unknown";
   head += "HTTP/1.1 ";
-  head += std::to_string(status);
+  AddNumber(head, static_cast<std::uint64_t>(status));
   head += ' ';
   head += reason;
   head += "\r\n";
@@ -48,7 +60,9 @@ void AddBodyFields(std::string& head, const Response& res) {
   if (res.ContentLength() > 0 && !res.HeaderList().Has("Content-Type")) {
     AddField(head, "Content-Type", kTextPlain);
   }
-  AddField(head, "Content-Length", std::to_string(res.ContentLength()));
+  head += "Content-Length: ";
+  AddNumber(head, res.ContentLength());
+  head += "\r\n";
 }
 
 }  // namespace

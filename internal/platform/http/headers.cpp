@@ -22,6 +22,8 @@ void Headers::Set(std::string_view name, std::string_view value) {
 }
 
 void Headers::Add(std::string_view name, std::string_view value) {
+  // A response gathers about eight fields: room for them at once rather than four regrowths.
+  if (fields_.empty()) fields_.reserve(8);
   fields_.emplace_back(std::string(name), std::string(value));
 }
 
