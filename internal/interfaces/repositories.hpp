@@ -45,7 +45,7 @@ class ITagRepository {
   virtual Result<std::vector<models::Tag>> GetAllUsed(const Context& ctx) = 0;
   // The tags of GetAllUsed, found by looking, for each tag, for its first link to an active
   // article, rather than by grouping every link of every active article: what it costs grows
-  // with the tags, not with the articles.
+  // with the tags (and their links to inactive articles), not with the articles.
   virtual Result<std::vector<models::Tag>> GetAllInUse(const Context& ctx) = 0;
   virtual Result<std::vector<models::Tag>> GetByArticleID(const Context& ctx, std::int64_t id) = 0;
   virtual Result<models::Tag> GetByID(const Context& ctx, std::int64_t id) = 0;

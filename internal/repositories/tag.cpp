@@ -18,6 +18,14 @@ const std::string kSelectTag = "SELECT " + std::string(kColumns) + " FROM tag";
 const std::string kSelectLinkedTag = "SELECT " + Qualified("t", kColumns) +
                                      " FROM article_tag at, tag t WHERE t.id = at.tag_id AND ";
 
+// For each tag, its links in the tag's index order until the first whose article is active. A
+// subquery with a LIMIT is run per tag as written: the server does not turn it into a join that
+// it may then plan by scanning every active article first, which it does for an EXISTS once its
+// statistics know the articles outnumber the tags.
+constexpr std::string_view kFirstActiveLink =
+    " t WHERE (SELECT 1 FROM article_tag at STRAIGHT_JOIN article a ON a.id = at.article_id "
+    "WHERE at.tag_id = t.id AND a.is_active = 1 LIMIT 1) IS NOT NULL";
+
 Error ScanTag(const Row& row, models::Tag& t) { return row.Scan(t.ID, t.URL, t.Name); }
 
 class tagRepository final : public ITagRepository {
@@ -37,12 +45,7 @@ class tagRepository final : public ITagRepository {
   }
 
   Result<std::vector<models::Tag>> GetAllInUse(const Context& ctx) override {
-    return db->QueryList<models::Tag>(
-        ctx,
-        kSelectTag +
-            " t WHERE EXISTS (SELECT 1 FROM article_tag at JOIN article a ON a.id = "
-            "at.article_id WHERE at.tag_id = t.id AND a.is_active = 1)",
-        {}, ScanTag);
+    return db->QueryList<models::Tag>(ctx, kSelectTag + std::string(kFirstActiveLink), {}, ScanTag);
   }
 
   Result<std::vector<models::Tag>> GetByArticleID(const Context& ctx, std::int64_t id) override {
