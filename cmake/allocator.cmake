@@ -1,7 +1,7 @@
 # BLOG_ALLOCATOR: the malloc the server binary links, glibc (none linked), mimalloc or jemalloc.
 # Linking a malloc before the C library makes it the one every allocation of the process uses.
 # The sanitizer and fuzzing trees keep glibc's: the sanitizers replace malloc themselves.
-set(BLOG_ALLOCATOR "" CACHE STRING "malloc of the server binary: glibc, mimalloc or jemalloc (empty: mimalloc, glibc under the sanitizers)")
+set(BLOG_ALLOCATOR "" CACHE STRING "malloc of the server binary: glibc, mimalloc or jemalloc (empty: jemalloc, glibc under the sanitizers)")
 set_property(CACHE BLOG_ALLOCATOR PROPERTY STRINGS "" glibc mimalloc jemalloc)
 
 set(blog_allocator ${BLOG_ALLOCATOR})
@@ -11,7 +11,7 @@ if(BLOG_SANITIZE OR BLOG_FUZZ)
   endif()
   set(blog_allocator glibc)
 elseif(NOT blog_allocator)
-  set(blog_allocator mimalloc)
+  set(blog_allocator jemalloc)
 endif()
 if(NOT blog_allocator MATCHES "^(glibc|mimalloc|jemalloc)$")
   message(FATAL_ERROR "BLOG_ALLOCATOR: want glibc, mimalloc or jemalloc, got \"${blog_allocator}\"")
