@@ -6,6 +6,7 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <cstring>
+#include <optional>
 
 #include "internal/platform/http/framing.hpp"
 #include "internal/platform/http/limits.hpp"
@@ -42,15 +43,14 @@ Request ToRequest(const bhttp::request<bhttp::string_body>& msg) {
 
 struct RequestReader::Impl {
   beast::flat_buffer buffer;
-  std::unique_ptr<Parser> parser;
+  std::optional<Parser> parser;
   std::size_t headBytes = 0;
-  bool servedAny = false;
-  bool ended = false;   // no more input will come
-  bool failed = false;  // ... because the connection failed
+  Request head;
+  Refusal refusal;
 
   Parser& Current() {
     if (!parser) {
-      parser = std::make_unique<Parser>();
+      parser.emplace();
       parser->header_limit(kParserHeadLimit);
       parser->body_limit(kBodyLimit);
       headBytes = 0;
@@ -87,32 +87,39 @@ struct RequestReader::Impl {
   }
 };
 
-RequestReader::RequestReader() : impl_(std::make_unique<Impl>()) {}
+RequestReader::RequestReader() = default;
 RequestReader::~RequestReader() = default;
 
+RequestReader::Impl& RequestReader::Reading() {
+  if (!impl_) impl_ = std::make_unique<Impl>();
+  return *impl_;
+}
+
 std::span<char> RequestReader::Space() {
-  auto space = impl_->buffer.prepare(beast::read_size(impl_->buffer, kMostPerRead));
+  beast::flat_buffer& buffer = Reading().buffer;
+  auto space = buffer.prepare(beast::read_size(buffer, kMostPerRead));
   return {static_cast<char*>(space.data()), space.size()};
 }
 
-void RequestReader::Commit(std::size_t n) { impl_->buffer.commit(n); }
+void RequestReader::Commit(std::size_t n) { Reading().buffer.commit(n); }
 
 void RequestReader::Feed(std::string_view bytes) {
   if (bytes.empty()) return;
-  auto space = impl_->buffer.prepare(bytes.size());
+  beast::flat_buffer& buffer = Reading().buffer;
+  auto space = buffer.prepare(bytes.size());
   std::memcpy(space.data(), bytes.data(), bytes.size());
-  impl_->buffer.commit(bytes.size());
+  buffer.commit(bytes.size());
 }
 
-void RequestReader::EndOfInput() { impl_->ended = true; }
+void RequestReader::EndOfInput() { ended_ = true; }
 
 void RequestReader::InputFailed() {
-  impl_->ended = true;
-  impl_->failed = true;
+  ended_ = true;
+  failed_ = true;
 }
 
 RequestReader::Step RequestReader::Advance() {
-  Parser& p = impl_->Current();
+  Parser& p = Reading().Current();
   if (!p.is_header_done()) return ReadHead();
   return ReadBody();
 }
@@ -123,8 +130,10 @@ RequestReader::Step RequestReader::ReadHead() {
   if (!ec && p.is_header_done() && impl_->headBytes > kHeadLimit) ec = bhttp::error::header_limit;
   if (ec) return Refuse(ec);
   if (!p.is_header_done()) return AtEnd();
-  head_ = ToRequest(p.get());
-  if (!SoundFraming(head_.headers, p.get().version() >= 11)) return Refuse(400, "Bad Request");
+  impl_->head = ToRequest(p.get());
+  if (!SoundFraming(impl_->head.headers, p.get().version() >= 11)) {
+    return Refuse(400, "Bad Request");
+  }
   if (p.is_done()) return Step::kRequest;
   return Step::kHead;
 }
@@ -138,12 +147,12 @@ RequestReader::Step RequestReader::ReadBody() {
 
 // Nothing more to parse in the buffer: wait for bytes, or see how the input ended.
 RequestReader::Step RequestReader::AtEnd() {
-  if (!impl_->ended) return Step::kNeedMore;
+  if (!ended_) return Step::kNeedMore;
   Parser& p = *impl_->parser;
   bool midRequest = p.got_some() || impl_->buffer.size() > 0;
-  if (impl_->failed) {
+  if (failed_) {
     // A connection that fails is answered only while it has not been served yet.
-    if (impl_->servedAny) return Step::kEnded;
+    if (servedAny_) return Step::kEnded;
     return Refuse(400, "Bad Request");
   }
   if (!midRequest) return Step::kEnded;
@@ -157,13 +166,14 @@ RequestReader::Step RequestReader::Refuse(const boost::system::error_code& ec) {
 }
 
 RequestReader::Step RequestReader::Refuse(int status, std::string text) {
-  refusal_ = Refusal();
-  refusal_.status = status;
-  refusal_.text = std::move(text);
+  Refusal& refusal = impl_->refusal;
+  refusal = Refusal();
+  refusal.status = status;
+  refusal.text = std::move(text);
   Parser& p = *impl_->parser;
-  if (p.is_header_done()) refusal_.partial = ToRequest(p.get());
-  refusal_.head = impl_->UnreadMethod() == "HEAD";
-  impl_->ended = true;
+  if (p.is_header_done()) refusal.partial = ToRequest(p.get());
+  refusal.head = impl_->UnreadMethod() == "HEAD";
+  ended_ = true;
   return Step::kRefused;
 }
 
@@ -174,29 +184,29 @@ bool RequestReader::ExpectsContinue() const {
 ReadRequest RequestReader::TakeRequest() {
   auto msg = impl_->parser->release();
   impl_->parser.reset();
-  impl_->servedAny = true;
+  servedAny_ = true;
   ReadRequest read;
-  read.request = std::move(head_);
+  read.request = std::move(impl_->head);
   read.request.body = std::move(msg.body());
   read.keepAlive = msg.keep_alive();
   read.http10 = msg.version() < 11;
   return read;
 }
 
-Refusal RequestReader::TakeRefusal() { return std::move(refusal_); }
+Refusal RequestReader::TakeRefusal() { return std::move(impl_->refusal); }
+
+const Request& RequestReader::Head() const { return impl_->head; }
 
 bool RequestReader::Started() const {
-  return impl_->buffer.size() > 0 || (impl_->parser && impl_->parser->got_some());
+  return impl_ && (impl_->buffer.size() > 0 || (impl_->parser && impl_->parser->got_some()));
 }
 
 void RequestReader::Release() {
-  if (Started()) return;
-  impl_->parser.reset();
-  impl_->buffer.shrink_to_fit();
+  if (!Started()) impl_.reset();
 }
 
 std::uint64_t RequestReader::BodyBytes() const {
-  if (!impl_->parser || !impl_->parser->is_header_done()) return 0;
+  if (!impl_ || !impl_->parser || !impl_->parser->is_header_done()) return 0;
   return impl_->parser->get().body().size();
 }
 

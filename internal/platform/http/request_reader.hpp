@@ -73,7 +73,7 @@ class RequestReader {
   Step Advance();
 
   // After kHead: the request's method, target and header fields; the body is still empty.
-  const Request& Head() const { return head_; }
+  const Request& Head() const;
   // After kHead: the client waits for "100 Continue" before it sends the body.
   bool ExpectsContinue() const;
   // After kRequest; reading goes on with the next request.
@@ -83,8 +83,9 @@ class RequestReader {
 
   // Whether any byte of the next request has come.
   bool Started() const;
-  // Between requests (before the first byte of the next has come): frees the read buffer and
-  // the parser, so that an idle connection holds neither; Space() makes them again.
+  // Between requests (before the first byte of the next has come): frees the read buffer, the
+  // parser and what they read into, so that an idle connection holds none of them; Space()
+  // makes them again.
   void Release();
   // Body bytes of the current request taken so far.
   std::uint64_t BodyBytes() const;
@@ -92,15 +93,17 @@ class RequestReader {
  private:
   struct Impl;
 
+  Impl& Reading();
   Step ReadHead();
   Step ReadBody();
   Step AtEnd();
   Step Refuse(const boost::system::error_code& ec);
   Step Refuse(int status, std::string text);
 
-  std::unique_ptr<Impl> impl_;
-  Request head_;
-  Refusal refusal_;
+  std::unique_ptr<Impl> impl_;  // while a request is being read
+  bool servedAny_ = false;
+  bool ended_ = false;   // no more input will come
+  bool failed_ = false;  // ... because the connection failed
 };
 
 }  // namespace platform::http
