@@ -18,13 +18,16 @@ const std::string kSelectTag = "SELECT " + std::string(kColumns) + " FROM tag";
 const std::string kSelectLinkedTag = "SELECT " + Qualified("t", kColumns) +
                                      " FROM article_tag at, tag t WHERE t.id = at.tag_id AND ";
 
-// For each tag, its links in the tag's index order until the first whose article is active. A
-// subquery with a LIMIT is run per tag as written: the server does not turn it into a join that
-// it may then plan by scanning every active article first, which it does for an EXISTS once its
-// statistics know the articles outnumber the tags.
-constexpr std::string_view kFirstActiveLink =
-    " t WHERE (SELECT 1 FROM article_tag at STRAIGHT_JOIN article a ON a.id = at.article_id "
-    "WHERE at.tag_id = t.id AND a.is_active = 1 LIMIT 1) IS NOT NULL";
+// The tags that have links, read off the link index one tag at a time (so the cost follows
+// the tags in use, not all tags nor all links), then for each its links in index order until
+// the first whose article is active. A subquery with a LIMIT is run per tag as written: the
+// server does not turn it into a join that it may then plan by scanning every active article
+// first, which it does for an EXISTS once its statistics know the articles outnumber the tags.
+const std::string kSelectTagInUse =
+    "SELECT " + Qualified("t", kColumns) +
+    " FROM (SELECT tag_id FROM article_tag GROUP BY tag_id) linked STRAIGHT_JOIN tag t ON t.id = "
+    "linked.tag_id WHERE (SELECT 1 FROM article_tag at STRAIGHT_JOIN article a ON a.id = "
+    "at.article_id WHERE at.tag_id = t.id AND a.is_active = 1 LIMIT 1) IS NOT NULL";
 
 Error ScanTag(const Row& row, models::Tag& t) { return row.Scan(t.ID, t.URL, t.Name); }
 
@@ -45,7 +48,7 @@ class tagRepository final : public ITagRepository {
   }
 
   Result<std::vector<models::Tag>> GetAllInUse(const Context& ctx) override {
-    return db->QueryList<models::Tag>(ctx, kSelectTag + std::string(kFirstActiveLink), {}, ScanTag);
+    return db->QueryList<models::Tag>(ctx, kSelectTagInUse, {}, ScanTag);
   }
 
   Result<std::vector<models::Tag>> GetByArticleID(const Context& ctx, std::int64_t id) override {

@@ -117,9 +117,10 @@ TEST_F(StatementTest, EachOperationSendsItsStatementExactly) {
        plain("SELECT t.id, t.url, t.tag FROM article_tag at, tag t WHERE t.id = at.tag_id AND "
              "at.article_id IN(SELECT id FROM article WHERE is_active = 1) GROUP BY t.id")},
       {"tag GetAllInUse", [&] { return tags_->GetAllInUse(ctx_).has_value(); },
-       plain("SELECT id, url, tag FROM tag t WHERE (SELECT 1 FROM article_tag at STRAIGHT_JOIN "
-             "article a ON a.id = at.article_id WHERE at.tag_id = t.id AND a.is_active = 1 LIMIT "
-             "1) IS NOT NULL")},
+       plain("SELECT t.id, t.url, t.tag FROM (SELECT tag_id FROM article_tag GROUP BY tag_id) "
+             "linked STRAIGHT_JOIN tag t ON t.id = linked.tag_id WHERE (SELECT 1 FROM article_tag "
+             "at STRAIGHT_JOIN article a ON a.id = at.article_id WHERE at.tag_id = t.id AND "
+             "a.is_active = 1 LIMIT 1) IS NOT NULL")},
       {"tag GetByArticleID", [&] { return tags_->GetByArticleID(ctx_, 7).has_value(); },
        prepared("SELECT t.id, t.url, t.tag FROM article_tag at, tag t WHERE t.id = at.tag_id "
                 "AND at.article_id = ?",
