@@ -8,7 +8,6 @@
 #include <fstream>
 #include <optional>
 #include <regex>
-#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -16,6 +15,7 @@
 
 #include "tests/support/app/app.hpp"
 #include "tests/support/db/test_database.hpp"
+#include "tests/support/tcp/tcp_table.hpp"
 
 namespace {
 
@@ -116,25 +116,13 @@ class Listener {
 // The port of a socket that the process listens on at 0.0.0.0, found through /proc; nullopt
 // when there is none within the timeout or the process ends first.
 std::optional<int> ListeningOnEveryInterface(App& app) {
-  namespace fs = std::filesystem;
-  const fs::path fds = fs::path("/proc") / std::to_string(app.Pid()) / "fd";
+  const std::filesystem::path fds =
+      std::filesystem::path("/proc") / std::to_string(app.Pid()) / "fd";
   for (int attempt = 0; attempt < 1000 && !app.WaitExit(std::chrono::milliseconds(0)); ++attempt) {
-    std::set<std::string> inodes;
-    std::error_code ec;
-    for (fs::directory_iterator it(fds, ec), end; !ec && it != end; it.increment(ec)) {
-      const std::string target = fs::read_symlink(it->path(), ec).string();
-      if (target.starts_with("socket:[")) inodes.insert(target.substr(8, target.size() - 9));
-    }
-    std::ifstream table("/proc/net/tcp");
-    std::string line;
-    std::getline(table, line);  // the column names
-    while (std::getline(table, line)) {
-      std::istringstream fields(line);
-      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
-          timeout >> inode;
-      if (state == "0A" && local.starts_with("00000000:") && inodes.contains(inode))
-        return std::stoi(local.substr(9), nullptr, 16);
+    const auto own = test_support::SocketDescriptors(fds);
+    for (const auto& e : test_support::TcpTable()) {
+      if (e.state == "0A" && e.local.starts_with("00000000:") && own.contains(e.inode))
+        return std::stoi(e.local.substr(9), nullptr, 16);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

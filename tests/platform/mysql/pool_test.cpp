@@ -3,17 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/platform/mysql/pool_fixture.hpp"
+#include "tests/support/tcp/tcp_table.hpp"
 
 namespace platform::mysql {
 namespace {
@@ -32,26 +28,12 @@ Result<std::optional<std::string>> Text(Pool& pool, std::string_view sql, Params
 // The timer column ("tr") of this process's established TCP connections to `port`, from
 // /proc/net/tcp; it reads "02" while a connection's keep-alive timer runs.
 std::vector<std::string> TimersOfConnectionsTo(const std::string& port) {
-  std::set<std::string> inodes;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const std::string target = std::filesystem::read_symlink(it->path(), ec).string();
-    if (target.starts_with("socket:[")) inodes.insert(target.substr(8, target.size() - 9));
-  }
-  char remote_port[8];
-  std::snprintf(remote_port, sizeof remote_port, ":%04X", std::stoi(port));
+  const auto own = test_support::SocketDescriptors("/proc/self/fd");
   std::vector<std::string> timers;
-  std::ifstream table("/proc/net/tcp");
-  std::string line;
-  std::getline(table, line);  // the column names
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
-        timeout >> inode;
-    if (state == "01" && remote.ends_with(remote_port) && inodes.contains(inode))
-      timers.push_back(timer.substr(0, timer.find(':')));
+  for (const auto& e : test_support::TcpTable()) {
+    if (e.state == "01" && e.remote.ends_with(test_support::PortSuffix(port)) &&
+        own.contains(e.inode))
+      timers.push_back(e.timer.substr(0, e.timer.find(':')));
   }
   return timers;
 }

@@ -4,14 +4,11 @@
 #include <unistd.h>
 
 #include <array>
-#include <filesystem>
-#include <fstream>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/platform/mysql/pool_fixture.hpp"
+#include "tests/support/tcp/tcp_table.hpp"
 
 namespace platform::mysql {
 namespace {
@@ -21,26 +18,12 @@ using ::testing::HasSubstr;
 
 // The descriptors of this process's established TCP connections to `port`.
 std::vector<int> SocketsTo(const std::string& port) {
-  std::set<std::string> connected;
-  char remote_port[8];
-  std::snprintf(remote_port, sizeof remote_port, ":%04X", std::stoi(port));
-  std::ifstream table("/proc/net/tcp");
-  std::string line;
-  std::getline(table, line);  // the column names
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
-        timeout >> inode;
-    if (state == "01" && remote.ends_with(remote_port)) connected.insert(inode);
-  }
+  const auto own = test_support::SocketDescriptors("/proc/self/fd");
   std::vector<int> fds;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const std::string target = std::filesystem::read_symlink(it->path(), ec).string();
-    if (target.starts_with("socket:[") && connected.contains(target.substr(8, target.size() - 9)))
-      fds.push_back(std::stoi(it->path().filename().string()));
+  for (const auto& e : test_support::TcpTable()) {
+    const auto fd = own.find(e.inode);
+    if (e.state == "01" && e.remote.ends_with(test_support::PortSuffix(port)) && fd != own.end())
+      fds.push_back(fd->second);
   }
   return fds;
 }

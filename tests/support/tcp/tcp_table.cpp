@@ -1,0 +1,45 @@
+#include "tests/support/tcp/tcp_table.hpp"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace test_support {
+
+std::vector<TcpEntry> TcpTable() {
+  std::vector<TcpEntry> entries;
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the column names
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, queues, retransmits, uid, timeout;
+    TcpEntry e;
+    fields >> slot >> e.local >> e.remote >> e.state >> queues >> e.timer >> retransmits >> uid >>
+        timeout >> e.inode;
+    entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
+std::map<std::string, int> SocketDescriptors(const std::filesystem::path& fd_dir) {
+  std::map<std::string, int> sockets;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(fd_dir, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string target = std::filesystem::read_symlink(it->path(), ec).string();
+    if (target.starts_with("socket:["))
+      sockets.emplace(target.substr(8, target.size() - 9),
+                      std::stoi(it->path().filename().string()));
+  }
+  return sockets;
+}
+
+std::string PortSuffix(const std::string& port) {
+  char suffix[8];
+  std::snprintf(suffix, sizeof suffix, ":%04X", std::stoi(port));
+  return suffix;
+}
+
+}  // namespace test_support
