@@ -59,6 +59,7 @@ class env final : public IEnv {
   const std::string& GetAccessLog() const override { return accessLog; }
   const std::string& GetTrustedProxy() const override { return trustedProxy; }
   bool IsCacheSingleFlight() const override { return cacheSingleFlight == "on"; }
+  bool IsCacheSharedParts() const override { return cacheSharedParts == "on"; }
 
   // The keys added after the first fifteen are checked, so that a typing error is not silently
   // taken for the default; the error names the key.
@@ -67,12 +68,12 @@ class env final : public IEnv {
     if (auto offer = platform::compress::ParseOffer(compression); !offer) {
       return platform::Error("COMPRESSION: " + offer.error().Text());
     }
-    if (!staticCache.empty() && staticCache != "on" && staticCache != "off") {
-      return platform::Error("STATIC_CACHE: \"" + staticCache + "\" is neither on nor off");
-    }
-    if (!cacheSingleFlight.empty() && cacheSingleFlight != "on" && cacheSingleFlight != "off") {
-      return platform::Error("CACHE_SINGLE_FLIGHT: \"" + cacheSingleFlight +
-                             "\" is neither on nor off");
+    for (const auto& [key, value] : {std::pair{"STATIC_CACHE", &staticCache},
+                                     std::pair{"CACHE_SINGLE_FLIGHT", &cacheSingleFlight},
+                                     std::pair{"CACHE_SHARED_PARTS", &cacheSharedParts}}) {
+      if (!value->empty() && *value != "on" && *value != "off") {
+        return platform::Error(std::string(key) + ": \"" + *value + "\" is neither on nor off");
+      }
     }
     auto url = ParseSiteURL(siteURL);
     if (!url) return url.error();
@@ -121,6 +122,7 @@ class env final : public IEnv {
   std::string accessLog;
   std::string trustedProxy;
   std::string cacheSingleFlight;
+  std::string cacheSharedParts;
 
   std::string siteURL;
   std::string siteAuthor;
@@ -135,7 +137,7 @@ class env final : public IEnv {
 
   // The keys added after the first fifteen, taken as written; Check() and the services that
   // use them refuse a bad value at start-up.
-  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 12> kAddedFields = {{
+  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 13> kAddedFields = {{
       {"COMPRESSION", &env::compression},
       {"STATIC_CACHE", &env::staticCache},
       {"SITE_URL", &env::siteURL},
@@ -146,6 +148,7 @@ class env final : public IEnv {
       {"ACCESS_LOG", &env::accessLog},
       {"TRUSTED_PROXY", &env::trustedProxy},
       {"CACHE_SINGLE_FLIGHT", &env::cacheSingleFlight},
+      {"CACHE_SHARED_PARTS", &env::cacheSharedParts},
       {"DB_STATEMENT_CACHE", &env::statementCacheText},
       {"DB_IDLE_CONNECTIONS", &env::idleConnectionsText},
   }};

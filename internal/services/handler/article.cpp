@@ -7,6 +7,7 @@
 #include "internal/services/handler/cached_page.hpp"
 #include "internal/services/handler/head.hpp"
 #include "internal/services/handler/public_pages.hpp"
+#include "internal/services/handler/shared_part.hpp"
 
 namespace blog::handler {
 
@@ -22,13 +23,22 @@ platform::Result<platform::Value::Map> ArticlePageData(const IServiceProvider& s
   // Highlighted while the page data is built: the stored text keeps its plain code blocks.
   view.Text = platform::highlight::CodeBlocks(view.Text);
 
-  auto used = sp.GetTagRepository().GetAllInUse(ctx);
-  if (!used) return platform::Fail(used.error());
+  auto sidebarTags = SharedPart(sp, "tags-in-use", [&]() -> platform::Result<platform::Value> {
+    auto used = sp.GetTagRepository().GetAllInUse(ctx);
+    if (!used) return platform::Fail(used.error());
+    return dto::ToValue(mapper::ConvertTagModelsToDTO(*used));
+  });
+  if (!sidebarTags) return platform::Fail(sidebarTags.error());
 
-  auto previews = sp.GetArticleRepository().GetLatestPreview(ctx, kSidebarArticles);
-  if (!previews) return platform::Fail(previews.error());
-  auto sidebar = mapper::ConvertArticlePreviewModelsToDTO(*previews);
-  if (!sidebar) return platform::Fail(sidebar.error());
+  auto sidebarArticles =
+      SharedPart(sp, "latest-previews", [&]() -> platform::Result<platform::Value> {
+        auto previews = sp.GetArticleRepository().GetLatestPreview(ctx, kSidebarArticles);
+        if (!previews) return platform::Fail(previews.error());
+        auto sidebar = mapper::ConvertArticlePreviewModelsToDTO(*previews);
+        if (!sidebar) return platform::Fail(sidebar.error());
+        return dto::ToValue(*sidebar);
+      });
+  if (!sidebarArticles) return platform::Fail(sidebarArticles.error());
 
   return platform::Value::Map{
       {"headTitle", site::kTitle},
@@ -36,8 +46,8 @@ platform::Result<platform::Value::Map> ArticlePageData(const IServiceProvider& s
       {"headKeywords", view.MetaKeywords},
       {"pageTitle", "Статья<br>" + view.Title},
       {"article", dto::ToValue(view)},
-      {"sidebarArticles", dto::ToValue(*sidebar)},
-      {"sidebarTags", dto::ToValue(mapper::ConvertTagModelsToDTO(*used))},
+      {"sidebarArticles", std::move(*sidebarArticles)},
+      {"sidebarTags", std::move(*sidebarTags)},
       {"articleTags", dto::ToValue(mapper::ConvertTagModelsToDTO(own))},
       {std::string(kHeadKey), ArticlePageHead(sp.GetEnvService(), article, own)},
   };

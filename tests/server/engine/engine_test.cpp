@@ -36,6 +36,7 @@ class FakeEnv final : public IEnv {
   const std::string& GetCompression() const override { return empty_; }
   bool IsStaticCacheEnabled() const override { return false; }
   bool IsCacheSingleFlight() const override { return false; }
+  bool IsCacheSharedParts() const override { return false; }
   std::size_t GetDBStatementCache() const override { return 0; }
   std::size_t GetDBIdleConnections() const override { return 2; }
   const std::string& GetSiteURL() const override { return empty_; }

@@ -192,24 +192,30 @@ TEST(EnvResponseKeysTest, StaticCacheIsOnOrOff) {
   }
 }
 
-TEST(EnvCacheKeysTest, SingleFlightIsOnOrOff) {
-  for (const auto& [content, on] : std::vector<std::pair<std::string, bool>>{
-           {"", false},
-           {"CACHE_SINGLE_FLIGHT=on\n", true},
-           {"CACHE_SINGLE_FLIGHT=off\n", false},
-           {"CACHE_SINGLE_FLIGHT=\n", false},
+TEST(EnvCacheKeysTest, OnOffKeysAreReadAndChecked) {
+  for (const auto& [key, getter] :
+       std::vector<std::pair<std::string, bool (blog::IEnv::*)() const>>{
+           {"CACHE_SINGLE_FLIGHT", &blog::IEnv::IsCacheSingleFlight},
+           {"CACHE_SHARED_PARTS", &blog::IEnv::IsCacheSharedParts},
        }) {
+    for (const auto& [content, on] : std::vector<std::pair<std::string, bool>>{
+             {"", false},
+             {key + "=on\n", true},
+             {key + "=off\n", false},
+             {key + "=\n", false},
+         }) {
+      TempDir dir;
+      const std::string path = dir.Write(".env", content);
+      auto env = InitWith({"-config", path.c_str()});
+      ASSERT_TRUE(env) << env.error().Text();
+      EXPECT_EQ(((**env).*getter)(), on) << content;
+    }
     TempDir dir;
-    const std::string path = dir.Write(".env", content);
+    const std::string path = dir.Write(".env", key + "=yes\n");
     auto env = InitWith({"-config", path.c_str()});
-    ASSERT_TRUE(env) << env.error().Text();
-    EXPECT_EQ((*env)->IsCacheSingleFlight(), on) << content;
+    ASSERT_FALSE(env);
+    EXPECT_EQ(env.error().Text(), key + ": \"yes\" is neither on nor off");
   }
-  TempDir dir;
-  const std::string path = dir.Write(".env", "CACHE_SINGLE_FLIGHT=yes\n");
-  auto env = InitWith({"-config", path.c_str()});
-  ASSERT_FALSE(env);
-  EXPECT_EQ(env.error().Text(), "CACHE_SINGLE_FLIGHT: \"yes\" is neither on nor off");
 }
 
 TEST(EnvResponseKeysTest, CompressionIsReadAndChecked) {
