@@ -1,18 +1,20 @@
 #include "internal/platform/metrics/sampler.hpp"
 
 #include <dirent.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <stop_token>
 #include <string>
 #include <thread>
-#include <unordered_set>
-#include <vector>
 
 namespace platform::metrics {
 
@@ -73,40 +75,45 @@ std::uint64_t ResidentBytes() {
   return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// Socket inodes of the TCP table (IPv4 and IPv6).
-std::vector<std::uint64_t> TcpInodes() {
-  std::vector<std::uint64_t> inodes;
-  for (const char* path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+// TCP sockets of the host as the kernel keeps count of them: those in use (listening ones
+// included) of both families and those in TIME-WAIT, the rows of its TCP tables. Reading the
+// tables themselves costs milliseconds of kernel time per thousand sockets.
+std::uint64_t HostTcpSockets() {
+  std::uint64_t total = 0;
+  for (const char* path : {"/proc/net/sockstat", "/proc/net/sockstat6"}) {
     std::istringstream in(ReadFile(path));
     std::string line;
-    std::getline(in, line);  // column titles
     while (std::getline(in, line)) {
       std::istringstream fields(line);
-      std::string f;
-      for (int i = 0; i < 10 && fields >> f; ++i) {
+      std::string label, name;
+      if (!(fields >> label) || (label != "TCP:" && label != "TCP6:")) continue;
+      std::uint64_t value = 0;
+      while (fields >> name >> value) {
+        if (name == "inuse" || name == "tw") total += value;
       }
-      if (!f.empty()) inodes.push_back(std::stoull(f));
     }
   }
-  return inodes;
+  return total;
 }
 
-std::unordered_set<std::uint64_t> OwnSocketInodes() {
-  std::unordered_set<std::uint64_t> own;
+// Descriptors of this process that are TCP sockets the kernel lists (any state but closed).
+std::uint64_t OwnTcpSockets() {
+  std::uint64_t count = 0;
   DIR* dir = ::opendir("/proc/self/fd");
-  if (!dir) return own;
+  if (!dir) return count;
   while (dirent* entry = ::readdir(dir)) {
-    std::string link = std::string("/proc/self/fd/") + entry->d_name;
-    char target[64];
-    ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
-    if (n <= 0) continue;
-    std::string_view t(target, static_cast<std::size_t>(n));
-    if (t.starts_with("socket:[") && t.ends_with("]")) {
-      own.insert(std::stoull(std::string(t.substr(8, t.size() - 9))));
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    int fd = std::atoi(entry->d_name);
+    std::uint8_t state = 0;  // tcp_info begins with the state
+    socklen_t size = sizeof state;
+    // Fails for anything but a TCP socket.
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &state, &size) == 0 && size >= 1 &&
+        state != TCP_CLOSE) {
+      ++count;
     }
   }
   ::closedir(dir);
-  return own;
+  return count;
 }
 
 CpuTimes ReadCpu() {
@@ -136,10 +143,8 @@ Sample Measure(const CpuTimes& before, const CpuTimes& now) {
   s.hostRam = s.hostTotalRam > available ? s.hostTotalRam - available : 0;
   std::istringstream load(ReadFile("/proc/loadavg"));
   load >> s.loadAvg;
-  std::vector<std::uint64_t> tcp = TcpInodes();
-  s.hostConns = tcp.size();
-  std::unordered_set<std::uint64_t> own = OwnSocketInodes();
-  for (std::uint64_t inode : tcp) s.processConns += own.contains(inode);
+  s.hostConns = HostTcpSockets();
+  s.processConns = OwnTcpSockets();
   return s;
 }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
 #include <latch>
+#include <set>
 #include <thread>
 
 #include "internal/platform/http/http_date.hpp"
@@ -388,6 +390,61 @@ TEST(Server, SlowHandlersDoNotHoldUpOthers) {
       ASSERT_TRUE(done) << client->LastError();
       EXPECT_EQ(done->body, "slow");
     }
+  }
+}
+
+// The cpus the calling thread may run on.
+std::set<int> ThreadCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::set<int> cpus;
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &set)) cpus.insert(cpu);
+  }
+  return cpus;
+}
+
+// With a loop per usable cpu, each loop stays on a cpu of its own; a loop count given by the
+// caller leaves the loops free to run on any of the process's cpus.
+TEST(Server, LoopsPerCpuEachStayOnTheirOwnCpu) {
+  const std::set<int> usable = ThreadCpus();
+  ASSERT_FALSE(usable.empty());
+  for (unsigned loops : {0u, 2u}) {
+    SCOPED_TRACE(loops);
+    std::mutex mutex;
+    std::vector<std::set<int>> seen;
+    auto app = std::make_unique<App>(Config{});
+    app->Endpoint(kGet, "/", [&](Context& c) {
+      std::lock_guard lock(mutex);
+      seen.push_back(ThreadCpus());
+      c.Res().SetBody("ok");
+      return Error();
+    });
+    ServerOptions options;
+    options.ioThreads = loops;
+    auto server = Server::Start(*app, "127.0.0.1:", options);
+    ASSERT_TRUE(server) << server.error().Text();
+    const std::size_t count = loops ? loops : usable.size();
+    for (std::size_t i = 0; i < count; ++i) {  // connections go to the loops in turn
+      std::string why;
+      auto client = test_support::HttpClient::Connect((*server)->Port(), &why);
+      ASSERT_TRUE(client) << why;
+      ASSERT_TRUE(client->Request("GET", "/")) << client->LastError();
+    }
+    (*server)->Stop();
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(seen.size(), count);
+    if (loops) {
+      for (const auto& cpus : seen) EXPECT_EQ(cpus, usable);
+      continue;
+    }
+    std::set<int> pinned;
+    for (const auto& cpus : seen) {
+      ASSERT_EQ(cpus.size(), 1u);
+      pinned.insert(*cpus.begin());
+    }
+    EXPECT_EQ(pinned, usable);
   }
 }
 

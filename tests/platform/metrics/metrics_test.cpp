@@ -14,7 +14,7 @@ namespace {
 
 class Socket {
  public:
-  Socket() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {}
+  explicit Socket(int type = SOCK_STREAM) : fd_(::socket(AF_INET, type, 0)) {}
   ~Socket() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -53,6 +53,25 @@ TEST(Metrics, JsonCarriesTheFiguresOfProcessAndHost) {
   EXPECT_GT(json["os"]["total_ram"].get<double>(), json["os"]["ram"].get<double>());
   EXPECT_GE(json["pid"]["conns"].get<int>(), 2);  // the listener and the client end
   EXPECT_GE(json["os"]["conns"].get<int>(), json["pid"]["conns"].get<int>());
+}
+
+TEST(Metrics, ProcessConnectionsCountOnlyTcpSocketsTheKernelLists) {
+  Socket listener;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof addr;
+  auto* any = reinterpret_cast<sockaddr*>(&addr);
+  ASSERT_EQ(::bind(listener.fd(), any, size), 0);
+  ASSERT_EQ(::listen(listener.fd(), 8), 0);
+  ASSERT_EQ(::getsockname(listener.fd(), any, &size), 0);
+  const auto before = Sampler().Latest().processConns;
+
+  Socket first, second, third;
+  for (const Socket* s : {&first, &second, &third}) ASSERT_EQ(::connect(s->fd(), any, size), 0);
+  Socket unconnected, datagram(SOCK_DGRAM);
+  // The three connections count; a TCP socket never connected and a UDP socket do not.
+  EXPECT_EQ(Sampler().Latest().processConns, before + 3);
 }
 
 }  // namespace
