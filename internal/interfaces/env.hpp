@@ -46,7 +46,8 @@ class IEnv {
   // CACHE_SINGLE_FLIGHT=on: concurrent misses of one page wait for a single build.
   virtual bool IsCacheSingleFlight() const = 0;
   // CACHE_SHARED_PARTS=on: what many pages show beside their own content (the article pages'
-  // newest previews and tags in use) is read once per cache generation and shared.
+  // newest previews and tags in use, each article's own tags) is read once per cache
+  // generation and shared.
   virtual bool IsCacheSharedParts() const = 0;
   // DB_STATEMENT_CACHE: prepared statements each pooled connection keeps for reuse; 0: none.
   virtual std::size_t GetDBStatementCache() const = 0;

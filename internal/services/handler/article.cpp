@@ -4,6 +4,7 @@
 #include "internal/mapper/tag.hpp"
 #include "internal/platform/highlight/code_blocks.hpp"
 #include "internal/services/handler/article_page.hpp"
+#include "internal/services/handler/article_tags.hpp"
 #include "internal/services/handler/cached_page.hpp"
 #include "internal/services/handler/head.hpp"
 #include "internal/services/handler/public_pages.hpp"
@@ -65,7 +66,7 @@ platform::http::Handler ArticleHandler(std::shared_ptr<const IServiceProvider> s
                           if (!stored->IsActive) return platform::Fail(NotFound());
                           auto view = mapper::ConvertArticleModelToDTO(*stored);
                           if (!view) return platform::Fail(view.error());
-                          auto own = sp->GetTagRepository().GetByArticleID(ctx, stored->ID);
+                          auto own = ArticleTags(*sp, ctx, stored->ID);
                           if (!own) return platform::Fail(own.error());
                           auto data = ArticlePageData(*sp, ctx, *stored, std::move(*view), *own);
                           if (!data) return platform::Fail(data.error());

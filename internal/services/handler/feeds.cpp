@@ -6,6 +6,7 @@
 #include "internal/helpers/datetime/datetime.hpp"
 #include "internal/helpers/site/site.hpp"
 #include "internal/services/handler/addresses.hpp"
+#include "internal/services/handler/article_tags.hpp"
 #include "internal/services/handler/atom.hpp"
 #include "internal/services/handler/cached_page.hpp"
 #include "internal/services/handler/head.hpp"
@@ -55,7 +56,7 @@ Result<std::vector<AtomEntry>> Entries(const IServiceProvider& sp, const platfor
     const models::Article& a = *found->second;
     auto published = Rfc3339(a.PublishTime);
     if (!published) return Fail(published.error());
-    auto tags = sp.GetTagRepository().GetByArticleID(ctx, a.ID);
+    auto tags = ArticleTags(sp, ctx, a.ID);
     if (!tags) return Fail(tags.error());
     AtomEntry e{
         .id = "tag:" + std::string(Host(base)) + ",2021:article-" + std::to_string(a.ID),

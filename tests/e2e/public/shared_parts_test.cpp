@@ -33,8 +33,8 @@ class SharedParts : public ::testing::Test {
     return port;
   }
 
-  // Articles a1 (oldest) to a`count`, a1 linked to the tag "used".
-  void Seed(int count) {
+  // Articles a1 (oldest) to a`count`, a1 linked to the tag "used"; returns the id of a1.
+  std::int64_t Seed(int count) {
     std::int64_t first = 0;
     for (int i = 1; i <= count; ++i) {
       const auto id = e2e::InsertArticle(
@@ -45,6 +45,7 @@ class SharedParts : public ::testing::Test {
       if (i == 1) first = id;
     }
     e2e::Link(*db_, first, e2e::InsertTag(*db_, "used", "Занятый"));
+    return first;
   }
 
   std::unique_ptr<test_support::TestDatabase> db_;
@@ -62,8 +63,9 @@ TEST_F(SharedParts, PagesComeOutByteForByteAsWithout) {
   ASSERT_FALSE(HasFailure());
 
   // Misses that build the parts, misses that find them, and hits of pages built with them.
-  for (const char* target : {"/article/a1", "/article/A1", "/article/a5", "/article/a3",
-                             "/article/a1", "/", "/tag/used", "/sitemap.xml", "/feed.xml"}) {
+  for (const char* target :
+       {"/article/a1", "/article/A1", "/article/a5", "/article/a3", "/article/a1", "/", "/tag/used",
+        "/sitemap.xml", "/feed.xml", "/tag/used/feed.xml"}) {
     SCOPED_TRACE(target);
     const HttpReply want = Get(plainPort, target);
     const HttpReply got = Get(sharedPort, target);
@@ -75,9 +77,10 @@ TEST_F(SharedParts, PagesComeOutByteForByteAsWithout) {
 }
 
 // The parts are read once: a later page shows them as first read, even when the rows changed
-// behind the server's back, until an admin write empties the cache and them with it.
+// behind the server's back, until an admin write empties the cache and them with it. The
+// article's own tags are one of them, shared by the spellings of its slug.
 TEST_F(SharedParts, ReadOnceAndDroppedByTheNextFlush) {
-  Seed(3);
+  const std::int64_t first = Seed(3);
   std::optional<test_support::App> app;
   const int port = Start(app, "on");
   ASSERT_FALSE(HasFailure());
@@ -86,20 +89,27 @@ TEST_F(SharedParts, ReadOnceAndDroppedByTheNextFlush) {
 
   const auto newest =
       e2e::InsertArticle(*db_, {.url = "a4", .title = "Новая", .publish = "2022-01-01 00:00:00"});
-  e2e::Link(*db_, newest, e2e::InsertTag(*db_, "fresh", "Свежий"));
-  for (const char* target : {"/article/a2", "/article/a4"}) {
+  const auto fresh = e2e::InsertTag(*db_, "fresh", "Свежий");
+  e2e::Link(*db_, newest, fresh);
+  e2e::Link(*db_, first, fresh);
+  for (const char* target : {"/article/A1", "/article/a2"}) {
     const HttpReply r = Get(port, target);
     EXPECT_EQ(r.status, 200) << target;
-    EXPECT_FALSE(Contains(Sidebar(r.body), "/article/a4")) << target;
-    EXPECT_FALSE(Contains(Sidebar(r.body), "/tag/fresh")) << target;
+    EXPECT_FALSE(Contains(r.body, "/article/a4")) << target;
+    EXPECT_FALSE(Contains(r.body, "/tag/fresh")) << target;
   }
+  const HttpReply unseen = Get(port, "/article/a4");
+  EXPECT_EQ(unseen.status, 200);
+  EXPECT_FALSE(Contains(Sidebar(unseen.body), "/article/a4")) << unseen.body;
 
   ASSERT_NO_FATAL_FAILURE(e2e::FlushThroughAdmin(port, "x"));
-  const HttpReply after = Get(port, "/article/a2");
+  const HttpReply after = Get(port, "/article/A1");
   const std::string_view sidebar = Sidebar(after.body);
   EXPECT_TRUE(Contains(sidebar, "/article/a4")) << sidebar;
   EXPECT_TRUE(Contains(sidebar, "/tag/fresh")) << sidebar;
   EXPECT_FALSE(Contains(sidebar, "/article/a1")) << sidebar;
+  const std::string_view own = std::string_view(after.body).substr(0, after.body.find("<aside"));
+  EXPECT_TRUE(Contains(own, "/tag/fresh")) << own;
 }
 
 }  // namespace
