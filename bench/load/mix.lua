@@ -1,7 +1,9 @@
 -- Readers on the main, article and tag pages, and an administrator adding a tag in
--- BLOG_BENCH_WRITE_PERCENT (default 5) of the requests; every added tag empties the page-data
--- cache, so the pages keep being rebuilt. Tag URLs are unique per thread and run (the
--- BLOG_BENCH_RUN prefix). BLOG_BENCH_DELAY_MS, when set, paces each connection.
+-- BLOG_BENCH_WRITE_PERCENT (default 5) of the requests. Tag URLs are unique per thread and run
+-- (the BLOG_BENCH_RUN prefix). With BLOG_BENCH_WRITE_ARTICLE (an id) and
+-- BLOG_BENCH_WRITE_ARTICLE_URL (its URL) the writes save that article instead, with a new title
+-- each time (unpublished: an article save empties the whole page-data cache, and the pages the
+-- readers read stay as they are). BLOG_BENCH_DELAY_MS, when set, paces each connection.
 local function list(name)
   local items = {}
   for item in string.gmatch(os.getenv(name) or "", "[^,]+") do items[#items + 1] = item end
@@ -13,6 +15,8 @@ for _, slug in ipairs(list("BLOG_BENCH_SLUGS")) do paths[#paths + 1] = "/article
 for _, slug in ipairs(list("BLOG_BENCH_TAGS")) do paths[#paths + 1] = "/tag/" .. slug end
 local write_percent = tonumber(os.getenv("BLOG_BENCH_WRITE_PERCENT") or "5")
 local run = os.getenv("BLOG_BENCH_RUN") or "run"
+local article = os.getenv("BLOG_BENCH_WRITE_ARTICLE")
+local article_url = os.getenv("BLOG_BENCH_WRITE_ARTICLE_URL")
 local write_headers = {
   ["Authorization"] = os.getenv("BLOG_BENCH_AUTH"),
   ["Content-Type"] = "application/x-www-form-urlencoded",
@@ -39,9 +43,14 @@ end
 function request()
   if math.random() * 100 < write_percent then
     writes = writes + 1
-    local url = string.format("%s-%d-%d", run, id, writes)
-    return wrk.format("POST", "/admin/tag/add", write_headers,
-                      "tag=" .. url .. "&url=" .. url)
+    local name = string.format("%s-%d-%d", run, id, writes)
+    if article then
+      return wrk.format("POST", "/admin/article/edit/" .. article, write_headers,
+                        "title=" .. name .. "&url=" .. article_url ..
+                        "&image=%2Fimg%2Fcover.svg&text=%3Cp%3E" .. name ..
+                        "%3C%2Fp%3E&publish_time=2024-01-01")
+    end
+    return wrk.format("POST", "/admin/tag/add", write_headers, "tag=" .. name .. "&url=" .. name)
   end
   return wrk.format("GET", paths[math.random(#paths)])
 end

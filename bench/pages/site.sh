@@ -8,6 +8,7 @@
 # BLOG_BENCH_THREADS (4), BLOG_BENCH_CONNECTIONS (64), BLOG_BENCH_SECONDS (10),
 # BLOG_BENCH_SINGLE_FLIGHT (on; off measures each miss building alone),
 # BLOG_BENCH_SHARED_PARTS (on; off reads the article pages' sidebar on every miss),
+# BLOG_BENCH_CACHE_FLUSH (affected; all empties the whole cache on every admin write),
 # BLOG_BENCH_STATEMENT_CACHE (64; 0 prepares and releases every statement each time),
 # BLOG_BENCH_IDLE_CONNECTIONS (64; 2 keeps as few idle database connections as by default).
 
@@ -111,6 +112,7 @@ tag_slugs() {
 app_binary=$bin/bin/app
 app_config_extra="CACHE_SINGLE_FLIGHT=${BLOG_BENCH_SINGLE_FLIGHT:-on}
 CACHE_SHARED_PARTS=${BLOG_BENCH_SHARED_PARTS:-on}
+CACHE_FLUSH=${BLOG_BENCH_CACHE_FLUSH:-affected}
 DB_STATEMENT_CACHE=${BLOG_BENCH_STATEMENT_CACHE:-64}
 DB_IDLE_CONNECTIONS=${BLOG_BENCH_IDLE_CONNECTIONS:-64}"
 

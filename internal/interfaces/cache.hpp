@@ -20,6 +20,9 @@ class ICache {
 
   virtual ~ICache() = default;
   virtual void FlushAll() = 0;
+  // Empties the entries whose key `drops` accepts and keeps the others. As after FlushAll, a
+  // page built from reads made before it is not stored after it, whatever its key.
+  virtual void FlushWhere(const std::function<bool(std::string_view key)>& drops) = 0;
   // The stored value, or nullopt on a miss.
   virtual std::optional<Entry> Get(std::string_view key) = 0;
   virtual void Set(std::string key, Entry value) = 0;

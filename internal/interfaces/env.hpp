@@ -49,6 +49,9 @@ class IEnv {
   // newest previews and tags in use, each article's own tags) is read once per cache
   // generation and shared.
   virtual bool IsCacheSharedParts() const = 0;
+  // CACHE_FLUSH=affected: an admin write empties only the cached pages its change can show
+  // on; empty or "all": every write empties the whole page-data cache.
+  virtual bool IsCacheFlushAffected() const = 0;
   // DB_STATEMENT_CACHE: prepared statements each pooled connection keeps for reuse; 0: none.
   virtual std::size_t GetDBStatementCache() const = 0;
   // DB_IDLE_CONNECTIONS: database connections the pool keeps idle; 2 when unset.

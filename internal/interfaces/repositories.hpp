@@ -51,6 +51,11 @@ class ITagRepository {
   virtual Result<models::Tag> GetByID(const Context& ctx, std::int64_t id) = 0;
   virtual Result<models::Tag> GetByURL(const Context& ctx, std::string_view tag) = 0;
   virtual Result<bool> IsUsed(const Context& ctx, std::int64_t id) = 0;
+  // Whether an active article is linked to the tag. Inside a transaction it holds, until the
+  // end, the tag's row for writing and what it read for sharing: meanwhile no other write can
+  // link the tag or publish an article linked to it. The tag's row is taken first, as a link
+  // insert takes it after its article's row, so this meets an article save without a deadlock.
+  virtual Result<bool> IsLinkedToActiveLocked(const Context& ctx, std::int64_t id) = 0;
   virtual Error Update(const Context& ctx, const models::Tag& m) = 0;
 };
 

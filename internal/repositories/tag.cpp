@@ -71,6 +71,20 @@ class tagRepository final : public ITagRepository {
     return *count > 0;
   }
 
+  Result<bool> IsLinkedToActiveLocked(const Context& ctx, std::int64_t id) override {
+    auto scanID = [](const Row& row, std::int64_t& n) { return row.Scan(n); };
+    auto tag = db->QueryList<std::int64_t>(ctx, "SELECT id FROM tag WHERE id = ? FOR UPDATE", {id},
+                                           scanID);
+    if (!tag) return platform::Fail(tag.error());
+    auto active = db->QueryList<std::int64_t>(
+        ctx,
+        "SELECT a.id FROM article_tag at STRAIGHT_JOIN article a ON a.id = at.article_id "
+        "WHERE at.tag_id = ? AND a.is_active = 1 LIMIT 1 LOCK IN SHARE MODE",
+        {id}, scanID);
+    if (!active) return platform::Fail(active.error());
+    return !active->empty();
+  }
+
   Error Add(const Context& ctx, const models::Tag& m) override {
     return Written(db->Exec(ctx, "INSERT INTO tag (tag, url) VALUES (?, ?)", {m.Name, m.URL}));
   }

@@ -72,6 +72,9 @@ TEST_F(RepositoryTest, TagsInUse) {
   EXPECT_EQ(tags_->IsUsed(ctx_, 10), true);
   EXPECT_EQ(tags_->IsUsed(ctx_, 11), true);  // an inactive article's link counts
   EXPECT_EQ(tags_->IsUsed(ctx_, 12), false);
+  EXPECT_EQ(tags_->IsLinkedToActiveLocked(ctx_, 10), true);
+  EXPECT_EQ(tags_->IsLinkedToActiveLocked(ctx_, 11), false);
+  EXPECT_EQ(tags_->IsLinkedToActiveLocked(ctx_, 12), false);
 }
 
 TEST_F(RepositoryTest, TagsOfAnArticleAndDeletingALinkedTag) {

@@ -34,6 +34,23 @@ class cache final : public ICache, public StatisticsSource {
     // The dropped pages are destroyed here, after the lock, so readers never wait for that.
   }
 
+  void FlushWhere(const std::function<bool(std::string_view key)>& drops) override {
+    std::vector<Entry> dropped;
+    std::unique_lock lock(mu_);
+    for (auto place = data_.order.begin(); place != data_.order.end();) {
+      if (!drops(*place)) {
+        ++place;
+        continue;
+      }
+      const auto it = data_.index.find(*place);
+      dropped.push_back(std::move(it->second.value));
+      data_.bytes -= it->second.bytes;
+      data_.index.erase(it);
+      place = data_.order.erase(place);
+    }
+    generation_.fetch_add(1, std::memory_order_release);
+  }
+
   std::optional<Entry> Get(std::string_view key) override {
     std::shared_lock lock(mu_);
     const auto it = data_.index.find(key);

@@ -60,6 +60,7 @@ class env final : public IEnv {
   const std::string& GetTrustedProxy() const override { return trustedProxy; }
   bool IsCacheSingleFlight() const override { return cacheSingleFlight == "on"; }
   bool IsCacheSharedParts() const override { return cacheSharedParts == "on"; }
+  bool IsCacheFlushAffected() const override { return cacheFlush == "affected"; }
 
   // The keys added after the first fifteen are checked, so that a typing error is not silently
   // taken for the default; the error names the key.
@@ -74,6 +75,9 @@ class env final : public IEnv {
       if (!value->empty() && *value != "on" && *value != "off") {
         return platform::Error(std::string(key) + ": \"" + *value + "\" is neither on nor off");
       }
+    }
+    if (!cacheFlush.empty() && cacheFlush != "all" && cacheFlush != "affected") {
+      return platform::Error("CACHE_FLUSH: \"" + cacheFlush + "\" is neither all nor affected");
     }
     auto url = ParseSiteURL(siteURL);
     if (!url) return url.error();
@@ -123,6 +127,7 @@ class env final : public IEnv {
   std::string trustedProxy;
   std::string cacheSingleFlight;
   std::string cacheSharedParts;
+  std::string cacheFlush;
 
   std::string siteURL;
   std::string siteAuthor;
@@ -137,7 +142,7 @@ class env final : public IEnv {
 
   // The keys added after the first fifteen, taken as written; Check() and the services that
   // use them refuse a bad value at start-up.
-  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 13> kAddedFields = {{
+  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 14> kAddedFields = {{
       {"COMPRESSION", &env::compression},
       {"STATIC_CACHE", &env::staticCache},
       {"SITE_URL", &env::siteURL},
@@ -151,6 +156,7 @@ class env final : public IEnv {
       {"CACHE_SHARED_PARTS", &env::cacheSharedParts},
       {"DB_STATEMENT_CACHE", &env::statementCacheText},
       {"DB_IDLE_CONNECTIONS", &env::idleConnectionsText},
+      {"CACHE_FLUSH", &env::cacheFlush},
   }};
 
   static constexpr std::array<std::pair<std::string_view, std::string env::*>, 14> kTextFields = {{

@@ -2,16 +2,29 @@
 
 namespace blog::writes {
 
-platform::Error Commit(const IServiceProvider& sp, const platform::Context& ctx,
-                       const std::function<platform::Error(const platform::Context& tx)>& steps) {
+platform::Error Commit(
+    const IServiceProvider& sp, const platform::Context& ctx,
+    const std::function<platform::Result<Reach>(const platform::Context& tx)>& steps) {
+  Reach reach = Reach::kEverywhere;
   auto all = [&](const platform::Context& tx) -> platform::Error {
-    if (platform::Error err = steps(tx)) return err;
-    // Other instances sharing the database learn of the write from this counter.
+    auto reached = steps(tx);
+    if (!reached) return reached.error();
+    reach = *reached;
+    // Other instances sharing the database learn of the write from this counter, and empty
+    // their whole cache.
     return sp.GetCacheGeneration().Bump(tx);
   };
   if (platform::Error err = sp.GetTransactions().InTransaction(ctx, all)) return err;
-  sp.GetCacheService().FlushAll();
+  EmptyCache(sp, reach);
   return {};
+}
+
+platform::Error Commit(const IServiceProvider& sp, const platform::Context& ctx,
+                       const std::function<platform::Error(const platform::Context& tx)>& steps) {
+  return Commit(sp, ctx, [&](const platform::Context& tx) -> platform::Result<Reach> {
+    if (platform::Error err = steps(tx)) return platform::Fail(err);
+    return Reach::kEverywhere;
+  });
 }
 
 }  // namespace blog::writes

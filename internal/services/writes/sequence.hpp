@@ -3,13 +3,19 @@
 #include <functional>
 
 #include "internal/interfaces/service_provider.hpp"
+#include "internal/services/writes/reach.hpp"
 
 namespace blog::writes {
 
 // The frame of every admin write sequence: `steps` run in one database transaction; once it
-// has committed, and only then, the page-data cache is emptied. A failure at any step leaves
-// the database as it was and the cache unflushed. Steps that every write must take inside
-// the transaction belong at the end of this frame.
+// has committed, and only then, the page-data cache is emptied of what the change can show on
+// (EmptyCache). A failure at any step leaves the database as it was and the cache unflushed.
+// Steps that every write must take inside the transaction belong at the end of this frame.
+platform::Error Commit(
+    const IServiceProvider& sp, const platform::Context& ctx,
+    const std::function<platform::Result<Reach>(const platform::Context& tx)>& steps);
+
+// A change that can show anywhere.
 platform::Error Commit(const IServiceProvider& sp, const platform::Context& ctx,
                        const std::function<platform::Error(const platform::Context& tx)>& steps);
 

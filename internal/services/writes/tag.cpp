@@ -17,15 +17,29 @@ void CheckURL(const IServiceProvider& sp, const platform::Context& ctx, const mo
   if (sameURL && sameURL->ID != ownID) messages[std::string(kURLKey)] = kDuplicateURL;
 }
 
+// How far editing or deleting the tag reaches: with no active article linked to it, only its
+// own pages show it. Decided before the tag's row is written, under the locks that keep an
+// article save from linking or publishing in between (IsLinkedToActiveLocked).
+platform::Result<Reach> ReachOfTag(const IServiceProvider& sp, const platform::Context& tx,
+                                   std::int64_t id) {
+  auto shown = sp.GetTagRepository().IsLinkedToActiveLocked(tx, id);
+  if (!shown) return platform::Fail(shown.error());
+  return *shown ? Reach::kEverywhere : Reach::kTagPages;
+}
+
 }  // namespace
 
 platform::Result<Messages> AddTag(const IServiceProvider& sp, const platform::Context& ctx,
                                   const models::TagForm& form, Messages messages) {
   CheckURL(sp, ctx, form, std::nullopt, messages);
   if (!messages.empty()) return messages;
-  platform::Error err = Commit(sp, ctx, [&](const platform::Context& tx) {
-    return sp.GetTagRepository().Add(tx, mapper::ConvertTagFormToModel(form));
-  });
+  platform::Error err =
+      Commit(sp, ctx, [&](const platform::Context& tx) -> platform::Result<Reach> {
+        if (platform::Error failed =
+                sp.GetTagRepository().Add(tx, mapper::ConvertTagFormToModel(form)))
+          return platform::Fail(failed);
+        return Reach::kNowhere;
+      });
   if (err) return platform::Fail(err);
   return messages;
 }
@@ -35,17 +49,30 @@ platform::Result<Messages> UpdateTag(const IServiceProvider& sp, const platform:
                                      Messages messages) {
   CheckURL(sp, ctx, form, id, messages);
   if (!messages.empty()) return messages;
-  platform::Error err = Commit(sp, ctx, [&](const platform::Context& tx) {
-    return sp.GetTagRepository().Update(tx, mapper::ConvertTagFormToModel(form));
-  });
+  platform::Error err =
+      Commit(sp, ctx, [&](const platform::Context& tx) -> platform::Result<Reach> {
+        // The row written is the form's: a posted id replaces the route's.
+        auto reach = ReachOfTag(sp, tx, form.ID);
+        if (!reach) return reach;
+        if (platform::Error failed =
+                sp.GetTagRepository().Update(tx, mapper::ConvertTagFormToModel(form)))
+          return platform::Fail(failed);
+        return reach;
+      });
   if (err) return platform::Fail(err);
   return messages;
 }
 
 platform::Error DeleteTag(const IServiceProvider& sp, const platform::Context& ctx,
                           std::int64_t id) {
-  return Commit(sp, ctx,
-                [&](const platform::Context& tx) { return sp.GetTagRepository().Delete(tx, id); });
+  return Commit(sp, ctx, [&](const platform::Context& tx) -> platform::Result<Reach> {
+    auto reach = ReachOfTag(sp, tx, id);
+    if (!reach) return reach;
+    // Its links, all to inactive articles when the reach is the tag pages, go with it.
+    if (platform::Error failed = sp.GetTagRepository().Delete(tx, id))
+      return platform::Fail(failed);
+    return reach;
+  });
 }
 
 }  // namespace blog::writes

@@ -140,6 +140,7 @@ void AdminSite::Open(const SiteOptions& options) {
                 "ADMIN_EMAIL=admin@blog.test",
                 "ADMIN_USER=" + options.adminUser,
                 "ADMIN_PASSWORD=" + options.adminPassword};
+  app.config.insert(app.config.end(), options.config.begin(), options.config.end());
   app.web = options.web;
   app_.emplace(test_support::App::Start(app));
   ASSERT_TRUE(app_->WaitListening()) << app_->Stderr();

@@ -33,6 +33,8 @@ struct SiteOptions {
   std::string adminUser{kUser};
   std::string adminPassword{kPassword};
   std::optional<std::filesystem::path> web;
+  // Further configuration lines ("KEY=value").
+  std::vector<std::string> config;
 };
 
 // "Basic " and the Base64 of "user:password".

@@ -24,7 +24,7 @@ class Shutdown : public AdminSite {
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
     web_ = tmpl;
     std::ofstream(web_ / "big.bin", std::ios::binary) << std::string(kBigFile, 'b');
-    Open({.web = web_});
+    Open({.web = web_, .config = {}});
   }
   void TearDown() override { fs::remove_all(web_); }
 

@@ -37,6 +37,7 @@ class FakeEnv final : public IEnv {
   bool IsStaticCacheEnabled() const override { return false; }
   bool IsCacheSingleFlight() const override { return false; }
   bool IsCacheSharedParts() const override { return false; }
+  bool IsCacheFlushAffected() const override { return false; }
   std::size_t GetDBStatementCache() const override { return 0; }
   std::size_t GetDBIdleConnections() const override { return 2; }
   const std::string& GetSiteURL() const override { return empty_; }

@@ -62,6 +62,38 @@ TEST(Cache, FlushDropsEverythingButTakenValuesStayUsable) {
   EXPECT_EQ((*c->Get("tagcpp"))->Find("pageTitle")->AsString(), "again");
 }
 
+TEST(Cache, FlushWhereDropsOnlyTheKeysItAccepts) {
+  const auto c = Init({.maxEntries = 3});
+  auto& source = dynamic_cast<StatisticsSource&>(*c);
+  const ICache::Entry article = Page("x");
+  c->Set("tagcpp", Page("cpp"));
+  c->Set("articlex", article);
+  c->Set("feed-tag:cpp", Page("feed"));
+  const std::size_t articleBytes = source.Stats().bytes;
+  const std::uint64_t before = c->Generation();
+
+  c->FlushWhere([](std::string_view key) { return key != "articlex"; });
+  EXPECT_FALSE(c->Get("tagcpp").has_value());
+  EXPECT_FALSE(c->Get("feed-tag:cpp").has_value());
+  EXPECT_EQ(c->Get("articlex")->get(), article.get());
+  EXPECT_EQ(source.Stats().entries, 1U);
+  EXPECT_LT(source.Stats().bytes, articleBytes);
+  // A page read before the flush is not stored after it, whatever its key.
+  c->Set("articley", Page("stale"), before);
+  EXPECT_FALSE(c->Get("articley").has_value());
+
+  // The eviction order holds only what is left: at the bound the oldest entry not read since
+  // goes ("articlex" was read above).
+  c->Set("a", Page("a"));
+  c->Set("b", Page("b"));
+  c->Set("c", Page("c"));
+  EXPECT_FALSE(c->Get("a").has_value());
+  EXPECT_EQ(source.Stats().entries, 3U);
+  c->FlushWhere([](std::string_view) { return true; });
+  EXPECT_EQ(source.Stats().entries, 0U);
+  EXPECT_EQ(source.Stats().bytes, 0U);
+}
+
 TEST(Cache, AtTheEntryBoundTheLeastRecentlyUsedGoes) {
   const auto c = Init();
   for (std::size_t i = 0; i < kMaxEntries; ++i) c->Set("k" + std::to_string(i), Page("v"));

@@ -218,6 +218,26 @@ TEST(EnvCacheKeysTest, OnOffKeysAreReadAndChecked) {
   }
 }
 
+TEST(EnvCacheKeysTest, CacheFlushIsAllOrAffected) {
+  for (const auto& [content, affected] : std::vector<std::pair<std::string, bool>>{
+           {"", false},
+           {"CACHE_FLUSH=\n", false},
+           {"CACHE_FLUSH=all\n", false},
+           {"CACHE_FLUSH=affected\n", true},
+       }) {
+    TempDir dir;
+    const std::string path = dir.Write(".env", content);
+    auto env = InitWith({"-config", path.c_str()});
+    ASSERT_TRUE(env) << env.error().Text();
+    EXPECT_EQ((*env)->IsCacheFlushAffected(), affected) << content;
+  }
+  TempDir dir;
+  const std::string path = dir.Write(".env", "CACHE_FLUSH=Affected\n");
+  auto env = InitWith({"-config", path.c_str()});
+  ASSERT_FALSE(env);
+  EXPECT_EQ(env.error().Text(), "CACHE_FLUSH: \"Affected\" is neither all nor affected");
+}
+
 TEST(EnvResponseKeysTest, CompressionIsReadAndChecked) {
   struct Case {
     std::string content;
