@@ -23,9 +23,11 @@ bool CanShowAnUnusedTag(std::string_view key) {
 
 }  // namespace
 
-void EmptyCache(const IServiceProvider& sp, Reach reach) {
-  ICache& cache = sp.GetCacheService();
-  if (!sp.GetEnvService().IsCacheFlushAffected()) reach = Reach::kEverywhere;
+Reach ReachEmptied(const IEnv& env, Reach reach) {
+  return env.IsCacheFlushAffected() ? reach : Reach::kEverywhere;
+}
+
+void EmptyCache(ICache& cache, Reach reach) {
   switch (reach) {
     case Reach::kNowhere:
       return;

@@ -14,8 +14,11 @@ enum class Reach {
   kEverywhere,
 };
 
-// Empties the page-data cache of what the change can show on; of everything unless
-// CACHE_FLUSH is "affected".
-void EmptyCache(const IServiceProvider& sp, Reach reach);
+// What the cache is emptied for after a change of that reach: the reach itself under
+// CACHE_FLUSH=affected, else everything.
+Reach ReachEmptied(const IEnv& env, Reach reach);
+
+// Empties the page-data cache of what a change of that reach can show on.
+void EmptyCache(ICache& cache, Reach reach);
 
 }  // namespace blog::writes

@@ -9,13 +9,15 @@ platform::Error Commit(
   auto all = [&](const platform::Context& tx) -> platform::Error {
     auto reached = steps(tx);
     if (!reached) return reached.error();
-    reach = *reached;
+    reach = ReachEmptied(sp.GetEnvService(), *reached);
     // Other instances sharing the database learn of the write from this counter, and empty
-    // their whole cache.
+    // their whole cache. A change that shows nowhere has nothing to tell them, and leaves the
+    // one row that every other write takes alone.
+    if (reach == Reach::kNowhere) return {};
     return sp.GetCacheGeneration().Bump(tx);
   };
   if (platform::Error err = sp.GetTransactions().InTransaction(ctx, all)) return err;
-  EmptyCache(sp, reach);
+  EmptyCache(sp.GetCacheService(), reach);
   return {};
 }
 

@@ -42,6 +42,9 @@ class AffectedFlush : public AdminSite {
          "', publish_time = '2030-02-0" + std::to_string(round) + " 00:00:00' WHERE id = 7");
   }
 
+  // The counter that tells other instances to empty their caches.
+  std::string Generation() { return Column("SELECT generation FROM cache_generation").at(0); }
+
   bool ShowsTheChange(const std::string& path, int round) {
     const std::string body = Raw("GET", path).body;
     return body.contains("Изменена " + std::to_string(round)) ||
@@ -59,10 +62,12 @@ TEST_F(AffectedFlush, AddingATagEmptiesNothingAndItsPageAppears) {
   Cache(kTagPages);
   ExpectNotFoundPage(Raw("GET", "/tag/new"));  // not stored
   ChangeArticleUnseen(1);
+  const std::string generation = Generation();
 
   HttpReply added = PostForm("/admin/tag/add", {{"tag", "Новый"}, {"url", "new"}});
 
   EXPECT_EQ(added.status, 302) << added.body;
+  EXPECT_EQ(Generation(), generation);  // nothing for other instances to empty either
   for (const std::string& path : kOtherPages) EXPECT_FALSE(ShowsTheChange(path, 1)) << path;
   for (const std::string& path : kTagPages) EXPECT_FALSE(ShowsTheChange(path, 1)) << path;
   EXPECT_THAT(Raw("GET", "/tag/new").body, HasSubstr("Новый"));
@@ -73,8 +78,10 @@ TEST_F(AffectedFlush, EditingOrDeletingATagNoPublishedArticleHasEmptiesOnlyTagPa
   Cache(kTagPages);
   ChangeArticleUnseen(1);
 
+  const std::string generation = Generation();
   EXPECT_EQ(PostForm("/admin/tag/edit/2", {{"tag", "Переименован"}, {"url", "draft-only"}}).status,
             302);
+  EXPECT_NE(Generation(), generation);  // other instances empty everything
   EXPECT_THAT(Raw("GET", "/tag/draft-only").body, HasSubstr("Переименован"));
   EXPECT_THAT(Raw("GET", "/TAG/Draft-Only").body, HasSubstr("Переименован"));
   for (const std::string& path : kOtherPages) EXPECT_FALSE(ShowsTheChange(path, 1)) << path;
@@ -105,8 +112,10 @@ TEST_F(AffectedFlush, EveryOtherWriteEmptiesEverything) {
     ++round;
     Cache(kOtherPages);
     ChangeArticleUnseen(round);
+    const std::string generation = Generation();
     HttpReply saved = PostForm(c.path, c.form);
     ASSERT_EQ(saved.status, 302) << saved.body;
+    EXPECT_NE(Generation(), generation);
     for (const std::string& path : kOtherPages) EXPECT_TRUE(ShowsTheChange(path, round)) << path;
   }
 }
