@@ -18,8 +18,8 @@ struct ServerOptions {
   // (less a reserve) are fewer. At the limit, the connection that has waited longest for a
   // request closes to make room; when every connection is busy, a new one is answered 503.
   std::size_t maxConnections = 262'144;
-  // Event loops, each with a thread doing socket work; 0 means one per core the process may
-  // run on.
+  // Event loops, each with a thread doing socket work; 0 means one per cpu the process may
+  // run on, each loop's thread kept on its own cpu.
   unsigned ioThreads = 0;
   // Threads added beside the socket threads while handlers hold them (loop_threads.hpp); past
   // this many, a slow handler holds up the other connections of its loop.
