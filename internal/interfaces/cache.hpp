@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +19,15 @@ class ICache {
   using Entry = std::shared_ptr<const platform::Value>;
   using Builder = std::function<platform::Result<platform::Value>()>;
 
+  // Something made from a stored value (its rendered page), kept in the value's entry and
+  // counted in the cache's bytes beside it.
+  class Made {
+   public:
+    virtual ~Made() = default;
+    // The bytes it holds now; may grow after it is kept (a compressed form made on demand).
+    virtual std::size_t Bytes() const = 0;
+  };
+
   virtual ~ICache() = default;
   virtual void FlushAll() = 0;
   // Empties the entries whose key `drops` accepts and keeps the others. As after FlushAll, a
@@ -35,6 +45,17 @@ class ICache {
   // The stored value; on a miss the value `build` makes, stored unless a flush came while it
   // was being built. A failed build stores nothing and its error is returned.
   virtual platform::Result<Entry> GetOrBuild(std::string_view key, const Builder& build) = 0;
+
+  // What was kept as made from `value` while `value` is the one stored under `key`; nullptr
+  // otherwise.
+  virtual std::shared_ptr<const Made> FindMade(std::string_view key, const Entry& value) const = 0;
+  // Keeps `made` in the entry of `key`, replacing what was made before, when `value` is still
+  // the one stored there and both fit the bounds together; otherwise nothing is kept. Evicting
+  // or replacing the entry drops it.
+  virtual void KeepMade(std::string_view key, const Entry& value,
+                        std::shared_ptr<const Made> made) = 0;
+  // Counts again what is kept as made from `value` under `key`, after it has grown.
+  virtual void RecountMade(std::string_view key, const Entry& value) = 0;
 };
 
 }  // namespace blog

@@ -9,7 +9,8 @@ struct CacheStats {
   std::uint64_t hits = 0;
   std::uint64_t misses = 0;
   std::size_t entries = 0;
-  std::size_t bytes = 0;  // as the cache counts them
+  std::size_t bytes = 0;      // as the cache counts them
+  std::size_t madeBytes = 0;  // the part of `bytes` rendered from page data
 };
 
 struct PoolStats {

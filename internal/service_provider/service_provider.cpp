@@ -3,8 +3,8 @@
 #include "internal/helpers/site/site.hpp"
 #include "internal/repositories/article.hpp"
 #include "internal/repositories/article_tag.hpp"
-#include "internal/repositories/search.hpp"
 #include "internal/repositories/media.hpp"
+#include "internal/repositories/search.hpp"
 #include "internal/repositories/tag.hpp"
 #include "internal/services/cache/cache.hpp"
 #include "internal/services/cache/generation_sync.hpp"
@@ -29,7 +29,11 @@ class Stats final : public IStats {
     const auto* source = dynamic_cast<const cache::StatisticsSource*>(cache_.get());
     if (source == nullptr) return {};
     const cache::Statistics s = source->Stats();
-    return {.hits = s.hits, .misses = s.misses, .entries = s.entries, .bytes = s.bytes};
+    return {.hits = s.hits,
+            .misses = s.misses,
+            .entries = s.entries,
+            .bytes = s.bytes,
+            .madeBytes = s.madeBytes};
   }
 
   PoolStats Pool() const override {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,6 +36,8 @@ class Representation {
   // The bytes in that coding. The first caller for a coding compresses (others asking for it
   // meanwhile wait for that one result); later callers get the kept bytes.
   std::shared_ptr<const std::string> Encoded(compress::Encoding encoding) const;
+  // The bytes of every form made so far, the identity form included.
+  std::size_t FormBytes() const { return formBytes_.load(std::memory_order_acquire); }
 
  private:
   struct Form {
@@ -47,6 +50,7 @@ class Representation {
   compress::Effort effort_;
   bool compressible_;
   std::array<Form, compress::kEncodingCount> forms_;  // by Encoding; identity first
+  mutable std::atomic<std::size_t> formBytes_{0};
 };
 
 // Answers a GET or HEAD with the representation: ETag, the given Cache-Control (none when

@@ -20,8 +20,12 @@ void WriteCache(const IStats& stats, Exposition& out) {
              static_cast<double>(cache.misses));
   One(out, "blog_page_cache_entries", "gauge", "Pages held in the page-data cache.",
       static_cast<double>(cache.entries));
-  One(out, "blog_page_cache_bytes", "gauge", "Bytes of page data held in the page-data cache.",
+  One(out, "blog_page_cache_bytes", "gauge",
+      "Bytes held in the page-data cache: page data and the pages rendered from it.",
       static_cast<double>(cache.bytes));
+  One(out, "blog_page_cache_rendered_bytes", "gauge",
+      "The part of blog_page_cache_bytes held by rendered pages and their compressed forms.",
+      static_cast<double>(cache.madeBytes));
 }
 
 void WritePool(const IStats& stats, Exposition& out) {

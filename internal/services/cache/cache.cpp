@@ -71,7 +71,8 @@ class cache final : public ICache, public StatisticsSource {
     return {.hits = hits_.Read(),
             .misses = misses_.Read(),
             .entries = data_.index.size(),
-            .bytes = data_.bytes};
+            .bytes = data_.bytes,
+            .madeBytes = data_.madeBytes};
   }
 
   void Set(std::string key, Entry value) override { Store(std::move(key), std::move(value)); }
@@ -95,10 +96,40 @@ class cache final : public ICache, public StatisticsSource {
     });
   }
 
+  std::shared_ptr<const Made> FindMade(std::string_view key, const Entry& value) const override {
+    std::shared_lock lock(mu_);
+    const auto it = data_.index.find(key);
+    if (it == data_.index.end() || it->second.value != value) return nullptr;
+    return it->second.made;
+  }
+
+  void KeepMade(std::string_view key, const Entry& value,
+                std::shared_ptr<const Made> made) override {
+    std::vector<Held> released;
+    std::unique_lock lock(mu_);
+    const auto it = data_.index.find(key);
+    if (it == data_.index.end() || it->second.value != value) return;
+    released.push_back(std::exchange(it->second.made, std::move(made)));
+    Recount(it->second, released);
+  }
+
+  void RecountMade(std::string_view key, const Entry& value) override {
+    std::vector<Held> released;
+    std::unique_lock lock(mu_);
+    const auto it = data_.index.find(key);
+    if (it == data_.index.end() || it->second.value != value) return;
+    Recount(it->second, released);
+  }
+
  private:
+  // What a store or an eviction lets go of, freed once the lock is released.
+  using Held = std::shared_ptr<const void>;
+
   struct Slot {
     Entry value;
-    std::size_t bytes = 0;
+    std::shared_ptr<const Made> made;
+    std::size_t bytes = 0;      // the entry's whole count, made included
+    std::size_t madeBytes = 0;  // the part counted for `made`
     std::list<std::string>::iterator place;
     // Read since the clock hand last passed; set under the read lock.
     mutable std::atomic<bool> used{false};
@@ -110,11 +141,13 @@ class cache final : public ICache, public StatisticsSource {
     std::list<std::string> order;
     std::unordered_map<std::string_view, Slot> index;
     std::size_t bytes = 0;
+    std::size_t madeBytes = 0;
 
     void swap(Data& other) noexcept {
       order.swap(other.order);
       index.swap(other.index);
       std::swap(bytes, other.bytes);
+      std::swap(madeBytes, other.madeBytes);
     }
   };
 
@@ -131,15 +164,17 @@ class cache final : public ICache, public StatisticsSource {
     const std::size_t bytes = key.size() + platform::ApproximateBytes(*value) + kEntryOverhead;
     // Declared before the lock so that the pages this store replaces or evicts are freed
     // after the lock is released.
-    std::vector<Entry> released;
+    std::vector<Held> released;
     std::unique_lock lock(mu_);
     if (generation && *generation != generation_.load(std::memory_order_relaxed)) return;
     if (bytes > options_.maxBytes) return;
 
     if (const auto it = data_.index.find(key); it != data_.index.end()) {
       Slot& slot = it->second;
-      data_.bytes -= slot.bytes;
+      Uncount(slot);
       released.push_back(std::exchange(slot.value, std::move(value)));
+      // What was made from the replaced value does not belong to the new one.
+      released.push_back(std::exchange(slot.made, nullptr));
       slot.bytes = bytes;
       data_.bytes += bytes;
       MakeRoom(0, released, &slot);
@@ -155,8 +190,32 @@ class cache final : public ICache, public StatisticsSource {
     data_.bytes += bytes;
   }
 
+  void Uncount(Slot& slot) {
+    data_.bytes -= slot.bytes;
+    data_.madeBytes -= slot.madeBytes;
+    slot.bytes = 0;
+    slot.madeBytes = 0;
+  }
+
+  // Counts the slot's value and what was made from it anew, then makes room around it. What
+  // was made is let go when the two together would not fit the budget.
+  void Recount(Slot& slot, std::vector<Held>& released) {
+    const std::size_t own = slot.bytes - slot.madeBytes;
+    std::size_t made = slot.made ? slot.made->Bytes() : 0;
+    if (own + made > options_.maxBytes) {
+      released.push_back(std::exchange(slot.made, nullptr));
+      made = 0;
+    }
+    Uncount(slot);
+    slot.bytes = own + made;
+    slot.madeBytes = made;
+    data_.bytes += slot.bytes;
+    data_.madeBytes += made;
+    MakeRoom(0, released, &slot);
+  }
+
   // Evicts until `incoming` more bytes and one more entry fit; `keep` is never evicted.
-  void MakeRoom(std::size_t incoming, std::vector<Entry>& released, const Slot* keep) {
+  void MakeRoom(std::size_t incoming, std::vector<Held>& released, const Slot* keep) {
     const std::size_t entries = keep == nullptr ? 1 : 0;
     while (!data_.order.empty() && (data_.bytes + incoming > options_.maxBytes ||
                                     data_.index.size() + entries > options_.maxEntries)) {
@@ -168,7 +227,8 @@ class cache final : public ICache, public StatisticsSource {
         continue;
       }
       released.push_back(std::move(slot.value));
-      data_.bytes -= slot.bytes;
+      released.push_back(std::move(slot.made));
+      Uncount(slot);
       data_.index.erase(it);
       data_.order.pop_front();
     }

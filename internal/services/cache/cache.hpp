@@ -12,7 +12,7 @@ namespace blog::cache {
 // variant would stay in memory.
 inline constexpr std::size_t kMaxEntries = 10'000;
 // The most bytes held at once, counted per entry as the key plus ApproximateBytes of its page
-// data plus kEntryOverhead.
+// data plus kEntryOverhead, plus what ICache::Made::Bytes says of what was made from it.
 inline constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
 // The index node, the order node and the bookkeeping of one entry.
 inline constexpr std::size_t kEntryOverhead = 160;
@@ -29,7 +29,8 @@ struct Statistics {
   std::uint64_t hits = 0;
   std::uint64_t misses = 0;
   std::size_t entries = 0;
-  std::size_t bytes = 0;
+  std::size_t bytes = 0;      // everything counted against the budget
+  std::size_t madeBytes = 0;  // the part of `bytes` made from page data (rendered pages)
 };
 
 // Implemented by the cache that Init() makes.

@@ -36,9 +36,12 @@ platform::Error RenderCached(platform::http::Context& c, ICache& cache, Rendered
     platform::http::Response& res = c.Res();
     return RenderedPages::Rendered{res.TakeBody(), std::string(res.Header("Content-Type"))};
   };
-  auto page = rendered.Get(key, *data, RenderedPages::Clock::now(), render);
+  auto page = rendered.Get(cache, key, *data, RenderedPages::Clock::now(), render);
   if (!page) return page.error();
+  const std::size_t formBytes = (*page)->FormBytes();
   platform::http::SendRepresentation(c, **page, kPageCacheControl);
+  // Sending made a compressed form, which the cache counts with the render that holds it.
+  if ((*page)->FormBytes() != formBytes) cache.RecountMade(key, *data);
   return {};
 }
 

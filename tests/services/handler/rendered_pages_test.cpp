@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <random>
 #include <thread>
 #include <vector>
+
+#include "internal/platform/value/bytes.hpp"
+#include "internal/services/cache/cache.hpp"
 
 namespace blog::handler {
 namespace {
@@ -18,76 +23,129 @@ std::shared_ptr<const platform::Value> Data(std::string_view title) {
 
 std::string BodyOf(const RenderedPages::Page& page) { return page ? page->Bytes() : "(none)"; }
 
-TEST(RenderedPages, ReusesARenderOfTheSamePageDataWhileFresh) {
-  RenderedPages pages;
-  const auto data = Data("a");
-  const Clock::time_point t0 = Clock::now();
-  EXPECT_EQ(pages.Find("k", data, t0), nullptr);
+std::size_t RenderedBytes(const ICache& cache) {
+  return dynamic_cast<const cache::StatisticsSource&>(cache).Stats().madeBytes;
+}
 
-  pages.Keep("k", data, "<html>a</html>", std::string(kHtml), t0);
-  auto page = pages.Find("k", data, t0 + RenderedPages::kFreshFor - std::chrono::milliseconds(1));
+TEST(RenderedPages, ReusesARenderOfTheSamePageDataWhileFresh) {
+  const auto cache = cache::Init();
+  const auto data = Data("a");
+  cache->Set("k", data);
+  const Clock::time_point t0 = Clock::now();
+  EXPECT_EQ(RenderedPages::Find(*cache, "k", data, t0), nullptr);
+
+  RenderedPages::Keep(*cache, "k", data, "<html>a</html>", std::string(kHtml), t0);
+  auto page = RenderedPages::Find(*cache, "k", data,
+                                  t0 + RenderedPages::kFreshFor - std::chrono::milliseconds(1));
   EXPECT_EQ(BodyOf(page), "<html>a</html>");
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->ContentType(), kHtml);
 
-  EXPECT_EQ(pages.Find("k", data, t0 + RenderedPages::kFreshFor), nullptr) << "stale render";
-  EXPECT_EQ(pages.Find("other", data, t0), nullptr);
+  EXPECT_EQ(RenderedPages::Find(*cache, "k", data, t0 + RenderedPages::kFreshFor), nullptr)
+      << "stale render";
+  EXPECT_EQ(RenderedPages::Find(*cache, "other", data, t0), nullptr);
 }
 
-TEST(RenderedPages, NeverOutlivesThePageDataItCameFrom) {
-  RenderedPages pages;
+// A render lives in the cache entry of the page data it came from: it goes with that entry,
+// and one of page data that is not (or no longer) stored is not kept at all.
+TEST(RenderedPages, IsKeptOnlyWithThePageDataItCameFrom) {
   const Clock::time_point t0 = Clock::now();
-  auto before = Data("before flush");
-  pages.Keep("k", before, "old", std::string(kHtml), t0);
-
-  // A flush and a rebuild give new page data under the same key.
-  const auto after = Data("after flush");
-  EXPECT_EQ(pages.Find("k", after, t0), nullptr);
-
-  // Once the old object is gone, even one that happens to take its address does not match.
-  before.reset();
-  EXPECT_EQ(pages.Find("k", Data("before flush"), t0), nullptr);
-
-  pages.Keep("k", after, "new", std::string(kHtml), t0);
-  EXPECT_EQ(BodyOf(pages.Find("k", after, t0)), "new");
+  struct Case {
+    std::string_view name;
+    std::function<void(ICache&, const ICache::Entry& rendered)> between;
+  };
+  const std::vector<Case> cases = {
+      {"flushed", [](ICache& c, const ICache::Entry&) { c.FlushAll(); }},
+      {"replaced", [](ICache& c, const ICache::Entry&) { c.Set("k", Data("rebuilt")); }},
+      {"evicted",
+       [](ICache& c, const ICache::Entry&) {
+         for (int i = 0; i < 8; ++i) c.Set("other" + std::to_string(i), Data("o"));
+       }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const auto cache = cache::Init({.maxEntries = 4});
+    const auto data = Data("before");
+    cache->Set("k", data);
+    RenderedPages::Keep(*cache, "k", data, "old", std::string(kHtml), t0);
+    ASSERT_NE(RenderedPages::Find(*cache, "k", data, t0), nullptr);
+    test.between(*cache, data);
+    EXPECT_EQ(RenderedPages::Find(*cache, "k", data, t0), nullptr);
+    EXPECT_EQ(RenderedBytes(*cache), 0U);
+    // Rendering the old page data now keeps nothing either.
+    RenderedPages::Keep(*cache, "k", data, "old", std::string(kHtml), t0);
+    EXPECT_EQ(RenderedPages::Find(*cache, "k", data, t0), nullptr);
+    EXPECT_EQ(RenderedBytes(*cache), 0U);
+  }
 }
 
 TEST(RenderedPages, ARenderWithTheSameBytesKeepsTheRepresentationAndItsCompressedForms) {
-  RenderedPages pages;
+  const auto cache = cache::Init();
   const auto data = Data("a");
+  cache->Set("k", data);
   const Clock::time_point t0 = Clock::now();
   const std::string body(4096, 'x');
-  auto first = pages.Keep("k", data, body, std::string(kHtml), t0);
+  auto first = RenderedPages::Keep(*cache, "k", data, body, std::string(kHtml), t0);
   auto gzip = first->Encoded(platform::compress::Encoding::kGzip);
 
-  auto same = pages.Keep("k", data, body, std::string(kHtml), t0 + RenderedPages::kFreshFor);
+  auto same = RenderedPages::Keep(*cache, "k", data, body, std::string(kHtml),
+                                  t0 + RenderedPages::kFreshFor);
   EXPECT_EQ(same, first);
   EXPECT_EQ(same->Encoded(platform::compress::Encoding::kGzip), gzip) << "compressed again";
 
-  auto changed = pages.Keep("k", data, body + "y", std::string(kHtml), t0);
+  auto changed = RenderedPages::Keep(*cache, "k", data, body + "y", std::string(kHtml), t0);
   EXPECT_NE(changed, first);
   EXPECT_NE(changed->ETag(platform::compress::Encoding::kIdentity),
             first->ETag(platform::compress::Encoding::kIdentity));
-  EXPECT_NE(pages.Keep("k", data, body + "y", "application/xml", t0), changed)
+  EXPECT_NE(RenderedPages::Keep(*cache, "k", data, body + "y", "application/xml", t0), changed)
       << "another media type is another representation";
 }
 
-TEST(RenderedPages, StartsAfreshAtTheBound) {
-  RenderedPages pages;
-  const Clock::time_point t0 = Clock::now();
+// A render and its compressed forms are counted in the cache's one budget: keeping a render
+// evicts other keys' page data to make room for it, and so does a compressed form made later,
+// once the cache counts the render again.
+TEST(RenderedPages, RendersAndTheirCompressedFormsShareTheCacheBudget) {
   const auto data = Data("p");
-  for (std::size_t i = 0; i < RenderedPages::kMaxPages; ++i) {
-    pages.Keep("k" + std::to_string(i), data, "x", std::string(kHtml), t0);
-  }
-  ASSERT_NE(pages.Find("k0", data, t0), nullptr);
-  pages.Keep("one more", data, "y", std::string(kHtml), t0);
-  EXPECT_EQ(pages.Find("k0", data, t0), nullptr);
-  EXPECT_NE(pages.Find("one more", data, t0), nullptr);
+  const std::size_t perEntry = 8 + platform::ApproximateBytes(*data) + cache::kEntryOverhead;
+  std::string body(16 * 1024, ' ');
+  std::mt19937 letters(7);  // so that the compressed form is large
+  for (char& c : body) c = static_cast<char>('a' + letters() % 26);
+  const std::size_t budget = 2 * body.size() + 20 * perEntry;
+  const auto cache = cache::Init({.maxBytes = budget});
+  auto& stats = dynamic_cast<const cache::StatisticsSource&>(*cache);
+  for (int i = 0; i < 200; ++i) cache->Set("other" + std::to_string(i), data);
+  cache->Set("k", data);
+  const std::size_t full = stats.Stats().entries;
+
+  const Clock::time_point t0 = Clock::now();
+  auto page = RenderedPages::Keep(*cache, "k", data, body, std::string(kHtml), t0);
+  EXPECT_EQ(stats.Stats().madeBytes, RenderedPages::kRenderOverhead + page->FormBytes());
+  EXPECT_LE(stats.Stats().bytes, budget);
+  const std::size_t withRender = stats.Stats().entries;
+  EXPECT_LT(withRender, full);
+
+  page->Encoded(platform::compress::Encoding::kGzip);
+  cache->RecountMade("k", data);
+  EXPECT_GT(page->FormBytes(), body.size() * 3 / 2);
+  EXPECT_EQ(stats.Stats().madeBytes, RenderedPages::kRenderOverhead + page->FormBytes());
+  EXPECT_LE(stats.Stats().bytes, budget);
+  EXPECT_LT(stats.Stats().entries, withRender);
+  EXPECT_NE(RenderedPages::Find(*cache, "k", data, t0), nullptr) << "the render stays";
+
+  // A render that cannot fit beside its page data is handed out but not kept.
+  const auto small = cache::Init({.maxBytes = perEntry + 100});
+  small->Set("k", data);
+  EXPECT_EQ(BodyOf(RenderedPages::Keep(*small, "k", data, body, std::string(kHtml), t0)), body);
+  EXPECT_EQ(RenderedPages::Find(*small, "k", data, t0), nullptr);
+  EXPECT_TRUE(small->Get("k").has_value()) << "the page data stays";
+  EXPECT_EQ(dynamic_cast<const cache::StatisticsSource&>(*small).Stats().madeBytes, 0U);
 }
 
 TEST(RenderedPages, OverlappingRequestsForOnePageShareOneRender) {
   RenderedPages pages;
+  const auto cache = cache::Init();
   const auto data = Data("big");
+  cache->Set("k", data);
   const Clock::time_point t0 = Clock::now();
   constexpr int kRequests = 8;
   std::atomic<int> renders{0};
@@ -107,7 +165,7 @@ TEST(RenderedPages, OverlappingRequestsForOnePageShareOneRender) {
     for (int i = 0; i < kRequests; ++i) {
       requests.emplace_back([&, i] {
         ++arrived;
-        outcomes[i] = pages.Get("k", data, t0, render);
+        outcomes[i] = pages.Get(*cache, "k", data, t0, render);
       });
     }
   }
@@ -116,16 +174,18 @@ TEST(RenderedPages, OverlappingRequestsForOnePageShareOneRender) {
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(*outcome, *outcomes[0]) << "one representation for all";
   }
-  EXPECT_EQ(BodyOf(pages.Find("k", data, t0)), "<html>big</html>");
+  EXPECT_EQ(BodyOf(RenderedPages::Find(*cache, "k", data, t0)), "<html>big</html>");
 
   // A failed render is handed on, and nothing is kept of it.
   const auto broken = Data("broken");
-  auto failed = pages.Get("b", broken, t0, []() -> platform::Result<RenderedPages::Rendered> {
-    return platform::Fail(platform::Error("template: broken"));
-  });
+  cache->Set("b", broken);
+  auto failed =
+      pages.Get(*cache, "b", broken, t0, []() -> platform::Result<RenderedPages::Rendered> {
+        return platform::Fail(platform::Error("template: broken"));
+      });
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error().Text(), "template: broken");
-  EXPECT_EQ(pages.Find("b", broken, t0), nullptr);
+  EXPECT_EQ(RenderedPages::Find(*cache, "b", broken, t0), nullptr);
 }
 
 }  // namespace
