@@ -2,6 +2,7 @@
 
 #include "internal/platform/http/content_coding.hpp"
 #include "internal/platform/http/entity_tag.hpp"
+#include "internal/platform/value/bytes.hpp"
 
 namespace platform::http {
 
@@ -21,7 +22,7 @@ Representation::Representation(std::string bytes, std::string contentType, std::
   }
   forms_[Index(compress::Encoding::kIdentity)].bytes =
       std::make_shared<const std::string>(std::move(bytes));
-  formBytes_.store(Bytes().capacity(), std::memory_order_release);
+  formBytes_.store(HeapBlockBytes(Bytes().capacity() + 1), std::memory_order_release);
 }
 
 std::shared_ptr<const Representation> Representation::Of(std::string bytes, std::string contentType,
@@ -41,7 +42,7 @@ std::shared_ptr<const std::string> Representation::Encoded(compress::Encoding en
     std::call_once(form.made, [&] {
       form.bytes =
           std::make_shared<const std::string>(compress::Compress(encoding, Bytes(), effort_));
-      formBytes_.fetch_add(form.bytes->capacity(), std::memory_order_acq_rel);
+      formBytes_.fetch_add(HeapBlockBytes(form.bytes->capacity() + 1), std::memory_order_acq_rel);
     });
   }
   return form.bytes;

@@ -36,7 +36,8 @@ class Representation {
   // The bytes in that coding. The first caller for a coding compresses (others asking for it
   // meanwhile wait for that one result); later callers get the kept bytes.
   std::shared_ptr<const std::string> Encoded(compress::Encoding encoding) const;
-  // The bytes of every form made so far, the identity form included.
+  // The heap bytes of every form made so far, the identity form included, as
+  // HeapBlockBytes counts them.
   std::size_t FormBytes() const { return formBytes_.load(std::memory_order_acquire); }
 
  private:

@@ -1,34 +1,40 @@
 #include "internal/platform/value/bytes.hpp"
 
+#include <bit>
 #include <string>
 
 namespace platform {
 
 namespace {
 
-// Heap blocks carry a header and are rounded up; 16 bytes covers both for small blocks.
-constexpr std::size_t kBlockOverhead = 16;
+// The counts beside an object made by make_shared.
+constexpr std::size_t kControlBlock = 16;
 // A map node: the tree links and colour beside the key and the value.
 constexpr std::size_t kMapNodeLinks = 32;
 
 std::size_t TextBytes(const std::string& text) {
   // Short texts live inside the string object itself.
   if (text.capacity() <= std::string().capacity()) return 0;
-  return text.capacity() + 1 + kBlockOverhead;
+  return HeapBlockBytes(text.capacity() + 1);
+}
+
+std::size_t ArrayBytes(std::size_t capacity, std::size_t element) {
+  return capacity == 0 ? 0 : HeapBlockBytes(capacity * element);
 }
 
 std::size_t HeldBytes(const Value& value);
 
 std::size_t ListBytes(const Value::List& list) {
-  std::size_t bytes = kBlockOverhead + sizeof(Value::List) + list.capacity() * sizeof(Value);
+  std::size_t bytes = HeapBlockBytes(kControlBlock + sizeof(Value::List)) +
+                      ArrayBytes(list.capacity(), sizeof(Value));
   for (const Value& item : list) bytes += HeldBytes(item);
   return bytes;
 }
 
 std::size_t MapBytes(const Value::Map& map) {
-  std::size_t bytes = kBlockOverhead + sizeof(Value::Map);
+  std::size_t bytes = HeapBlockBytes(kControlBlock + sizeof(Value::Map));
   for (const auto& [key, item] : map) {
-    bytes += kBlockOverhead + kMapNodeLinks + sizeof(std::string) + sizeof(Value) + TextBytes(key) +
+    bytes += HeapBlockBytes(kMapNodeLinks + sizeof(std::string) + sizeof(Value)) + TextBytes(key) +
              HeldBytes(item);
   }
   return bytes;
@@ -36,9 +42,9 @@ std::size_t MapBytes(const Value::Map& map) {
 
 std::size_t RecordBytes(const Value& record) {
   const Value::Fields& fields = record.AsFields();
-  std::size_t bytes = kBlockOverhead + sizeof(std::string) + sizeof(Value::Fields) +
-                      TextBytes(record.RecordType()) + kBlockOverhead +
-                      fields.capacity() * sizeof(Value::Fields::value_type);
+  std::size_t bytes = HeapBlockBytes(kControlBlock + sizeof(std::string) + sizeof(Value::Fields)) +
+                      TextBytes(record.RecordType()) +
+                      ArrayBytes(fields.capacity(), sizeof(Value::Fields::value_type));
   for (const auto& [name, item] : fields) bytes += TextBytes(name) + HeldBytes(item);
   return bytes;
 }
@@ -64,6 +70,16 @@ std::size_t HeldBytes(const Value& value) {
 }
 
 }  // namespace
+
+std::size_t HeapBlockBytes(std::size_t requested) {
+  constexpr std::size_t kSmallStep = 16;
+  constexpr std::size_t kSmallest = 128;
+  if (requested <= kSmallest) {
+    return requested == 0 ? kSmallStep : (requested + kSmallStep - 1) / kSmallStep * kSmallStep;
+  }
+  const std::size_t step = std::bit_floor(requested - 1) / 4;
+  return (requested + step - 1) / step * step;
+}
 
 std::size_t ApproximateBytes(const Value& value) { return sizeof(Value) + HeldBytes(value); }
 

@@ -30,8 +30,8 @@ class RenderedPages {
   using Page = std::shared_ptr<const platform::http::Representation>;
   static constexpr Clock::duration kFreshFor = std::chrono::seconds(1);
   // Counted for a kept render beside its forms' bytes: the render and representation objects,
-  // their control blocks, the entity tags and the media type.
-  static constexpr std::size_t kRenderOverhead = 640;
+  // the blocks that hold the forms, the entity tags and the media type.
+  static constexpr std::size_t kRenderOverhead = 768;
 
   // What a render made: the body and its Content-Type.
   struct Rendered {

@@ -152,6 +152,22 @@ TEST(ApproximateBytes, CountsTextsAndNodes) {
   EXPECT_GE(platform::ApproximateBytes(list), 2 * small);
 }
 
+TEST(ApproximateBytes, RoundsEachBlockToTheHeapsSizeClasses) {
+  const std::vector<std::pair<std::size_t, std::size_t>> cases = {
+      {0, 16},        {1, 16},        {17, 32},
+      {128, 128},     {129, 160},     {4097, 5120},
+      {40960, 40960}, {40961, 49152}, {std::size_t{1} << 20, std::size_t{1} << 20},
+  };
+  for (const auto& [requested, block] : cases) {
+    EXPECT_EQ(platform::HeapBlockBytes(requested), block) << requested;
+  }
+  for (std::size_t n = 129; n < 70'000; n += 997) {
+    const std::size_t block = platform::HeapBlockBytes(n);
+    EXPECT_GE(block, n);
+    EXPECT_LE(block, n + n / 4) << n;
+  }
+}
+
 TEST(Cache, StoreBuiltBeforeAFlushIsIgnored) {
   const auto c = Init();
   const std::uint64_t before = c->Generation();

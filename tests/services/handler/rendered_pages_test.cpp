@@ -110,7 +110,7 @@ TEST(RenderedPages, RendersAndTheirCompressedFormsShareTheCacheBudget) {
   std::string body(16 * 1024, ' ');
   std::mt19937 letters(7);  // so that the compressed form is large
   for (char& c : body) c = static_cast<char>('a' + letters() % 26);
-  const std::size_t budget = 2 * body.size() + 20 * perEntry;
+  const std::size_t budget = 3 * body.size() + 20 * perEntry;
   const auto cache = cache::Init({.maxBytes = budget});
   auto& stats = dynamic_cast<const cache::StatisticsSource&>(*cache);
   for (int i = 0; i < 200; ++i) cache->Set("other" + std::to_string(i), data);
