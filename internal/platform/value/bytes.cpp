@@ -75,10 +75,13 @@ std::size_t HeapBlockBytes(std::size_t requested) {
   constexpr std::size_t kSmallStep = 16;
   constexpr std::size_t kSmallest = 128;
   if (requested <= kSmallest) {
-    return requested == 0 ? kSmallStep : (requested + kSmallStep - 1) / kSmallStep * kSmallStep;
+    const std::size_t block =
+        requested == 0 ? kSmallStep : (requested + kSmallStep - 1) / kSmallStep * kSmallStep;
+    return block + block / 3;
   }
   const std::size_t step = std::bit_floor(requested - 1) / 4;
-  return (requested + step - 1) / step * step;
+  const std::size_t block = (requested + step - 1) / step * step;
+  return block < kSlabbedBelow ? block + block / 3 : block;
 }
 
 std::size_t ApproximateBytes(const Value& value) { return sizeof(Value) + HeldBytes(value); }

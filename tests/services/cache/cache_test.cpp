@@ -134,7 +134,11 @@ TEST(Cache, TheByteBudgetBoundsWhatIsHeld) {
   EXPECT_EQ(source.Stats().entries, 3U);
 
   // A replacement that grows makes room around itself.
-  c->Set("k4", Page(std::string(2 * perEntry, 'z')));
+  const ICache::Entry grown = Page(std::string(3 * perEntry / 2, 'z'));
+  const std::size_t grownBytes = 2 + platform::ApproximateBytes(*grown) + kEntryOverhead;
+  ASSERT_GT(grownBytes, 2 * perEntry);
+  ASSERT_LE(grownBytes, 3 * perEntry);
+  c->Set("k4", grown);
   EXPECT_TRUE(c->Get("k4").has_value());
   EXPECT_LE(source.Stats().bytes, 3 * perEntry);
   EXPECT_EQ(source.Stats().entries, 1U);
@@ -152,19 +156,22 @@ TEST(ApproximateBytes, CountsTextsAndNodes) {
   EXPECT_GE(platform::ApproximateBytes(list), 2 * small);
 }
 
-TEST(ApproximateBytes, RoundsEachBlockToTheHeapsSizeClasses) {
+TEST(ApproximateBytes, CountsEachBlockAtItsSizeClassAndSlabBlocksAThirdMore) {
   const std::vector<std::pair<std::size_t, std::size_t>> cases = {
-      {0, 16},        {1, 16},        {17, 32},
-      {128, 128},     {129, 160},     {4097, 5120},
-      {40960, 40960}, {40961, 49152}, {std::size_t{1} << 20, std::size_t{1} << 20},
+      {0, 21},
+      {1, 21},
+      {17, 42},
+      {128, 170},
+      {129, 213},
+      {4097, 6826},
+      {16383, 16384},
+      {16385, 20480},
+      {40960, 40960},
+      {40961, 49152},
+      {std::size_t{1} << 20, std::size_t{1} << 20},
   };
-  for (const auto& [requested, block] : cases) {
-    EXPECT_EQ(platform::HeapBlockBytes(requested), block) << requested;
-  }
-  for (std::size_t n = 129; n < 70'000; n += 997) {
-    const std::size_t block = platform::HeapBlockBytes(n);
-    EXPECT_GE(block, n);
-    EXPECT_LE(block, n + n / 4) << n;
+  for (const auto& [requested, counted] : cases) {
+    EXPECT_EQ(platform::HeapBlockBytes(requested), counted) << requested;
   }
 }
 
