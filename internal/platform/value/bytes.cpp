@@ -81,7 +81,8 @@ std::size_t HeapBlockBytes(std::size_t requested) {
   }
   const std::size_t step = std::bit_floor(requested - 1) / 4;
   const std::size_t block = (requested + step - 1) / step * step;
-  return block < kSlabbedBelow ? block + block / 3 : block;
+  constexpr std::size_t kPage = 4096;
+  return block < kSlabbedBelow ? block + block / 3 : block + kPage;
 }
 
 std::size_t ApproximateBytes(const Value& value) { return sizeof(Value) + HeldBytes(value); }

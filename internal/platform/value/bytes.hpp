@@ -12,7 +12,8 @@ namespace platform {
 // so the figure never falls short.
 std::size_t ApproximateBytes(const Value& value);
 
-// Blocks smaller than this are carved from slabs shared with other blocks of their size.
+// Blocks smaller than this are carved from slabs shared with other blocks of their size; larger
+// ones get pages of their own.
 inline constexpr std::size_t kSlabbedBelow = 16 * 1024;
 
 // The resident memory that a heap block of `requested` bytes costs. The heap rounds a request
@@ -21,7 +22,8 @@ inline constexpr std::size_t kSlabbedBelow = 16 * 1024;
 // the server links rounds, and glibc's malloc rounds less. When cached pages are evicted in
 // use order, the slabs that their small blocks shared stay partly filled (about three quarters
 // in a flood of cache misses), so a block below kSlabbedBelow counts a third more than its
-// class.
+// class. A larger block counts one page more: the allocator starts it at a random offset
+// within an extra page, so that large blocks do not all share cache sets.
 std::size_t HeapBlockBytes(std::size_t requested);
 
 }  // namespace platform

@@ -156,19 +156,22 @@ TEST(ApproximateBytes, CountsTextsAndNodes) {
   EXPECT_GE(platform::ApproximateBytes(list), 2 * small);
 }
 
-TEST(ApproximateBytes, CountsEachBlockAtItsSizeClassAndSlabBlocksAThirdMore) {
+TEST(ApproximateBytes, CountsEachBlockAtItsSizeClassWithTheHeapsSlack) {
+  constexpr std::size_t kPage = 4096;
   const std::vector<std::pair<std::size_t, std::size_t>> cases = {
+      // slab blocks: the class and a third
       {0, 21},
       {1, 21},
       {17, 42},
       {128, 170},
       {129, 213},
       {4097, 6826},
-      {16383, 16384},
-      {16385, 20480},
-      {40960, 40960},
-      {40961, 49152},
-      {std::size_t{1} << 20, std::size_t{1} << 20},
+      // blocks of their own pages: the class and a page
+      {16383, 16384 + kPage},
+      {16385, 20480 + kPage},
+      {40960, 40960 + kPage},
+      {40961, 49152 + kPage},
+      {std::size_t{1} << 20, (std::size_t{1} << 20) + kPage},
   };
   for (const auto& [requested, counted] : cases) {
     EXPECT_EQ(platform::HeapBlockBytes(requested), counted) << requested;
