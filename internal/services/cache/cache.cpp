@@ -35,7 +35,7 @@ class cache final : public ICache, public StatisticsSource {
   }
 
   void FlushWhere(const std::function<bool(std::string_view key)>& drops) override {
-    std::vector<Entry> dropped;
+    std::vector<Held> dropped;
     std::unique_lock lock(mu_);
     for (auto place = data_.order.begin(); place != data_.order.end();) {
       if (!drops(*place)) {
@@ -44,7 +44,8 @@ class cache final : public ICache, public StatisticsSource {
       }
       const auto it = data_.index.find(*place);
       dropped.push_back(std::move(it->second.value));
-      data_.bytes -= it->second.bytes;
+      dropped.push_back(std::move(it->second.made));
+      Uncount(it->second);
       data_.index.erase(it);
       place = data_.order.erase(place);
     }

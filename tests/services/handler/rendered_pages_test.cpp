@@ -56,6 +56,10 @@ TEST(RenderedPages, IsKeptOnlyWithThePageDataItCameFrom) {
   };
   const std::vector<Case> cases = {
       {"flushed", [](ICache& c, const ICache::Entry&) { c.FlushAll(); }},
+      {"flushed by key",
+       [](ICache& c, const ICache::Entry&) {
+         c.FlushWhere([](std::string_view key) { return key == "k"; });
+       }},
       {"replaced", [](ICache& c, const ICache::Entry&) { c.Set("k", Data("rebuilt")); }},
       {"evicted",
        [](ICache& c, const ICache::Entry&) {
