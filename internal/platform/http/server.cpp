@@ -18,6 +18,10 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 using error_code = boost::system::error_code;
 
+// Connections taken at once after an accept completes, at most, so a flood of them cannot keep
+// the first loop from its own connections for long.
+constexpr int kAcceptBurst = 256;
+
 struct Server::Impl {
   Impl(const App& app, ServerOptions o, unsigned loopCount)
       : shared(app, o.timeLimits, o.observer),
@@ -37,6 +41,7 @@ struct Server::Impl {
   }
 
   void Accept();
+  void HandOver(tcp::socket socket, std::size_t index);
   void RetryAcceptSoon();
   void Admit(tcp::socket socket, LoopConnections& loop);
   bool EvictLongestIdle();
@@ -64,14 +69,27 @@ void Server::Impl::Accept() {
   auto admit = [this, index](error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
     if (ec) return RetryAcceptSoon();
-    // Made on its own loop, the connection's memory comes from that loop thread's arena.
-    auto executor = socket.get_executor();
-    asio::post(executor, [this, index, socket = std::move(socket)]() mutable {
-      Admit(std::move(socket), *shared.perLoop[index]);
-    });
+    HandOver(std::move(socket), index);
+    // The rest of a burst is taken now: at one accept per turn of the first loop, which also
+    // serves its own connections, the last of 2,000 new connections waited seconds for theirs.
+    for (int i = 0; i < kAcceptBurst; ++i) {
+      std::size_t next = nextLoop % loops.size();
+      tcp::socket more = acceptor.accept(asio::make_strand(*loops[next]), ec);
+      if (ec) break;  // none waiting (or a fault, which the next accept reports)
+      ++nextLoop;
+      HandOver(std::move(more), next);
+    }
     Accept();
   };
   acceptor.async_accept(asio::make_strand(*loops[index]), admit);
+}
+
+void Server::Impl::HandOver(tcp::socket socket, std::size_t index) {
+  // Made on its own loop, the connection's memory comes from that loop thread's arena.
+  auto executor = socket.get_executor();
+  asio::post(executor, [this, index, socket = std::move(socket)]() mutable {
+    Admit(std::move(socket), *shared.perLoop[index]);
+  });
 }
 
 void Server::Impl::SweepEvery(std::size_t loop, Clock::duration period) {
@@ -178,6 +196,8 @@ Result<std::unique_ptr<Server>> Server::Start(const App& app, std::string_view a
   if (impl->acceptor.set_option(tcp::acceptor::reuse_address(true), ec)) return failed();
   if (impl->acceptor.bind(*endpoint, ec)) return failed();
   if (impl->acceptor.listen(asio::socket_base::max_listen_connections, ec)) return failed();
+  // Accepts past the first of a burst must not wait when none is left.
+  if (impl->acceptor.non_blocking(true, ec)) return failed();
   impl->port = impl->acceptor.local_endpoint().port();
   std::vector<asio::io_context*> loopList;
   for (auto& loop : impl->loops) {
