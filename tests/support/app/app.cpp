@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -236,6 +238,48 @@ sockaddr_in Loopback(int port) {
   return addr;
 }
 
+// A port given to this process: its lock file stays locked until the process ends, so other
+// test processes pass the port over. The lock, not the file, is the claim: a file left behind
+// by an ended process claims nothing.
+class PortClaim {
+ public:
+  static std::optional<PortClaim> Take(int port) {
+    static const fs::path dir = [] {
+      fs::path d = fs::temp_directory_path() / ("blog-test-ports-" + std::to_string(getuid()));
+      fs::create_directories(d);
+      return d;
+    }();
+    const fs::path file = dir / std::to_string(port);
+    int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) ThrowErrno("open " + file.string(), errno);
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      close(fd);
+      return std::nullopt;
+    }
+    return PortClaim(fd);
+  }
+
+  PortClaim(PortClaim&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  PortClaim(const PortClaim&) = delete;
+  PortClaim& operator=(const PortClaim&) = delete;
+  PortClaim& operator=(PortClaim&&) = delete;
+  ~PortClaim() {
+    if (fd_ >= 0) close(fd_);
+  }
+
+ private:
+  explicit PortClaim(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+// Keeps a claim for the rest of the process.
+void Keep(PortClaim claim) {
+  static std::mutex mutex;
+  static std::vector<PortClaim> claims;
+  std::lock_guard lock(mutex);
+  claims.push_back(std::move(claim));
+}
+
 }  // namespace
 
 int FreePort() {
@@ -252,7 +296,11 @@ int FreePort() {
     Socket s;
     sockaddr_in addr = Loopback(port);
     addr.sin_addr.s_addr = htonl(INADDR_ANY);  // the server listens on every interface
-    if (bind(s.fd(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return port;
+    if (bind(s.fd(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) continue;
+    std::optional<PortClaim> claim = PortClaim::Take(port);
+    if (!claim) continue;
+    Keep(std::move(*claim));
+    return port;
   }
   throw std::runtime_error("no free port below " + std::to_string(high));
 }

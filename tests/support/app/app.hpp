@@ -81,7 +81,9 @@ class App {
   std::optional<int> status_;
 };
 
-// A TCP port on 127.0.0.1 that nothing listened on a moment ago.
+// A TCP port on 127.0.0.1 that nothing listened on a moment ago, and that no other test
+// process of this user has been given while it runs: tests run in parallel, and two servers
+// handed one port would have one test's requests answered by the other's server.
 int FreePort();
 
 // True when something accepts a TCP connection on 127.0.0.1:port.
