@@ -19,9 +19,11 @@ void CheckURL(const IServiceProvider& sp, const platform::Context& ctx, const mo
 
 // How far editing or deleting the tag reaches: with no active article linked to it, only its
 // own pages show it. Decided before the tag's row is written, under the locks that keep an
-// article save from linking or publishing in between (IsLinkedToActiveLocked).
+// article save from linking or publishing in between (IsLinkedToActiveLocked); only when the
+// cache is emptied by reach at all.
 platform::Result<Reach> ReachOfTag(const IServiceProvider& sp, const platform::Context& tx,
                                    std::int64_t id) {
+  if (!sp.GetEnvService().IsCacheFlushAffected()) return Reach::kEverywhere;
   auto shown = sp.GetTagRepository().IsLinkedToActiveLocked(tx, id);
   if (!shown) return platform::Fail(shown.error());
   return *shown ? Reach::kEverywhere : Reach::kTagPages;
