@@ -199,7 +199,9 @@ LoopThreads::LoopThreads(std::vector<boost::asio::io_context*> loops, unsigned m
   std::thread([s = state_] { s->Watch(s); }).detach();
 }
 
-LoopThreads::~LoopThreads() {
+LoopThreads::~LoopThreads() { WaitEnded(); }
+
+void LoopThreads::WaitEnded() {
   std::unique_lock lock(state_->mutex);
   state_->ended.wait(lock, [&] { return state_->total == 0 && !state_->watching; });
 }

@@ -27,6 +27,9 @@ class LoopThreads {
               std::chrono::milliseconds retireAfter = std::chrono::seconds(1));
   // Waits for every thread to leave its loop; the loops must have been stopped.
   ~LoopThreads();
+  // The same wait, while the object is still whole: a handler finishing meanwhile may still
+  // mark itself busy.
+  void WaitEnded();
 
   LoopThreads(const LoopThreads&) = delete;
   LoopThreads& operator=(const LoopThreads&) = delete;

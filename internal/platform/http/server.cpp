@@ -243,7 +243,9 @@ void Server::Stop() {
   }
   impl_->guards.clear();
   for (auto& loop : impl_->loops) loop->stop();
-  // Waits for handlers still running; what they send afterwards is dropped with the loops.
+  // Waits for handlers still running, before the threads are let go: a handler that ends
+  // meanwhile still reaches them. What they send afterwards is dropped with the loops.
+  impl_->shared.threads->WaitEnded();
   impl_->shared.threads.reset();
   error_code ignored;
   impl_->acceptor.close(ignored);
