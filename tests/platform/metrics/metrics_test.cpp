@@ -26,18 +26,35 @@ class Socket {
   int fd_;
 };
 
+// A TCP socket listening on a port of 127.0.0.1 the kernel picks.
+class Listener {
+ public:
+  explicit Listener(int backlog) {
+    addr_.sin_family = AF_INET;
+    addr_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof addr_;
+    bound_ = ::bind(socket_.fd(), Address(), size) == 0 && ::listen(socket_.fd(), backlog) == 0 &&
+             ::getsockname(socket_.fd(), Address(), &size) == 0;
+  }
+  bool Bound() const { return bound_; }
+  bool Connect(const Socket& client) {
+    return ::connect(client.fd(), Address(), sizeof addr_) == 0;
+  }
+
+ private:
+  sockaddr* Address() { return reinterpret_cast<sockaddr*>(&addr_); }
+
+  Socket socket_;
+  sockaddr_in addr_{};
+  bool bound_ = false;
+};
+
 TEST(Metrics, JsonCarriesTheFiguresOfProcessAndHost) {
   // Sockets of this process that exist when the sampler starts: a listener and a connection.
-  Socket listener, client;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof addr;
-  auto* any = reinterpret_cast<sockaddr*>(&addr);
-  ASSERT_EQ(::bind(listener.fd(), any, size), 0);
-  ASSERT_EQ(::listen(listener.fd(), 1), 0);
-  ASSERT_EQ(::getsockname(listener.fd(), any, &size), 0);
-  ASSERT_EQ(::connect(client.fd(), any, size), 0);
+  Listener listener(1);
+  ASSERT_TRUE(listener.Bound());
+  Socket client;
+  ASSERT_TRUE(listener.Connect(client));
 
   Sampler sampler;
   auto json = nlohmann::json::parse(SampleJson(sampler.Latest()));
@@ -56,19 +73,12 @@ TEST(Metrics, JsonCarriesTheFiguresOfProcessAndHost) {
 }
 
 TEST(Metrics, ProcessConnectionsCountOnlyTcpSocketsTheKernelLists) {
-  Socket listener;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof addr;
-  auto* any = reinterpret_cast<sockaddr*>(&addr);
-  ASSERT_EQ(::bind(listener.fd(), any, size), 0);
-  ASSERT_EQ(::listen(listener.fd(), 8), 0);
-  ASSERT_EQ(::getsockname(listener.fd(), any, &size), 0);
+  Listener listener(8);
+  ASSERT_TRUE(listener.Bound());
   const auto before = Sampler().Latest().processConns;
 
   Socket first, second, third;
-  for (const Socket* s : {&first, &second, &third}) ASSERT_EQ(::connect(s->fd(), any, size), 0);
+  for (const Socket* s : {&first, &second, &third}) ASSERT_TRUE(listener.Connect(*s));
   Socket unconnected, datagram(SOCK_DGRAM);
   // The three connections count; a TCP socket never connected and a UDP socket do not.
   EXPECT_EQ(Sampler().Latest().processConns, before + 3);
