@@ -1,6 +1,7 @@
 #include "internal/services/cache/cache.hpp"
 
 #include "internal/platform/prometheus/sharded_counter.hpp"
+#include "internal/platform/sync/brief_shared_mutex.hpp"
 #include "internal/platform/value/bytes.hpp"
 #include "internal/services/cache/flights.hpp"
 
@@ -236,7 +237,7 @@ class cache final : public ICache, public StatisticsSource {
   }
 
   const Options options_;
-  mutable std::shared_mutex mu_;
+  mutable platform::sync::BriefSharedMutex mu_;
   Data data_;
   Flights flights_;
   platform::prometheus::ShardedCounter hits_;
