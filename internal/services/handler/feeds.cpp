@@ -1,7 +1,6 @@
 #include "internal/services/handler/feeds.hpp"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "internal/helpers/datetime/datetime.hpp"
 #include "internal/helpers/site/site.hpp"
@@ -39,21 +38,19 @@ std::string_view Host(std::string_view siteURL) {
 }
 
 // The newest entries of `previews` (already in the main page's order) with their text and
-// tags.
+// tags. Only the articles shown are read with their text, one by one, never every article of
+// the blog.
 Result<std::vector<AtomEntry>> Entries(const IServiceProvider& sp, const platform::Context& ctx,
                                        std::vector<models::ArticlePreview> previews) {
   const std::string& base = sp.GetEnvService().GetSiteURL();
   previews.resize(std::min(previews.size(), kFeedEntries));
-  auto all = sp.GetArticleRepository().GetAll(ctx);
-  if (!all) return Fail(all.error());
-  std::unordered_map<std::int64_t, const models::Article*> byID;
-  for (const models::Article& a : *all) byID.emplace(a.ID, &a);
 
   std::vector<AtomEntry> entries;
   for (const models::ArticlePreview& p : previews) {
-    auto found = byID.find(p.ID);
-    if (found == byID.end()) continue;  // deleted between the two reads
-    const models::Article& a = *found->second;
+    auto found = sp.GetArticleRepository().GetByID(ctx, p.ID);
+    if (!found && found.error().Is(ErrNoRows())) continue;  // deleted meanwhile
+    if (!found) return Fail(found.error());
+    const models::Article& a = *found;
     auto published = Rfc3339(a.PublishTime);
     if (!published) return Fail(published.error());
     auto tags = ArticleTags(sp, ctx, a.ID);
