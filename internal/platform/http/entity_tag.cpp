@@ -1,9 +1,6 @@
 #include "internal/platform/http/entity_tag.hpp"
 
-#include <openssl/sha.h>
-
-#include <array>
-
+#include "internal/platform/digest/sha256.hpp"
 #include "internal/platform/http/field_list.hpp"
 
 namespace platform::http {
@@ -11,7 +8,7 @@ namespace platform::http {
 namespace {
 
 // Sixteen bytes of the digest, as 32 hex digits.
-constexpr std::size_t kTagBytes = 16;
+constexpr std::size_t kTagDigits = 32;
 
 std::string_view Opaque(std::string_view tag) {
   if (tag.starts_with("W/")) tag.remove_prefix(2);
@@ -21,16 +18,7 @@ std::string_view Opaque(std::string_view tag) {
 }  // namespace
 
 std::string EntityTagOf(std::string_view bytes) {
-  std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
-  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest.data());
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string tag = "\"";
-  for (std::size_t i = 0; i < kTagBytes; ++i) {
-    tag += kHex[digest[i] >> 4];
-    tag += kHex[digest[i] & 0xF];
-  }
-  tag += '"';
-  return tag;
+  return "\"" + digest::Sha256Hex(bytes).substr(0, kTagDigits) + "\"";
 }
 
 std::string EncodedEntityTag(std::string_view tag, compress::Encoding encoding) {
