@@ -211,6 +211,7 @@ std::optional<std::string> Connection::CheckIdle() {
 Outcome Connection::Failure(unsigned code, const char* message, bool unsent) {
   if (!IsClientError(code)) {
     if (EndsSession(code)) broken_ = true;
+    if (code == ER_LOCK_DEADLOCK) return {.error = ErrDeadlock()};
     return {.error = Error(ServerError(code, message))};
   }
   broken_ = true;

@@ -12,4 +12,10 @@ const Error& ErrInvalidConnection() {
   return err;
 }
 
+const Error& ErrDeadlock() {
+  static const Error err(
+      "Error 1213: Deadlock found when trying to get lock; try restarting transaction");
+  return err;
+}
+
 }  // namespace platform::mysql

@@ -116,6 +116,15 @@ Pool::Stats Pool::Statistics() const {
 
 Error Pool::InTransaction(const Context& ctx, const std::function<Error(const Context&)>& body) {
   if (ctx.transaction) return Error("a transaction cannot begin inside another");
+  Error err;
+  for (int run = 0; run < kDeadlockRuns; ++run) {
+    err = RunTransaction(ctx, body);
+    if (!err.Is(ErrDeadlock())) break;
+  }
+  return err;
+}
+
+Error Pool::RunTransaction(const Context& ctx, const std::function<Error(const Context&)>& body) {
   // Nothing has happened on the connection before BEGIN, so BEGIN may be tried again.
   auto conn = Take([](Connection& c) { return c.Run("BEGIN", {}, nullptr); });
   if (!conn) return conn.error();

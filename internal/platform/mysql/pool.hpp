@@ -45,7 +45,7 @@ class Params {
 // statements by text and only executes them again. A statement that meets a dead connection before
 // the server can have seen it is tried again, three tries in all, the last on a newly opened
 // connection. Statements of a transaction (InTransaction) share one connection and are never tried
-// again.
+// again on their own; a whole transaction is, after a deadlock.
 class Pool {
  public:
   // Checks the settings; no connection is made yet.
@@ -108,7 +108,9 @@ class Pool {
   // `body` returns an error, or any of its statements failed (even one whose error `body`
   // let pass), or COMMIT fails, the transaction is rolled back and that error returned.
   // The connection goes back to the pool only once the transaction has ended cleanly, in
-  // autocommit as before; a connection lost part-way is an error and is closed.
+  // autocommit as before; a connection lost part-way is an error and is closed. A transaction
+  // that the server rolled back to break a deadlock (ErrDeadlock) is run again, `body` and
+  // all, up to three runs in all: `body` must start from what it is given each time.
   Error InTransaction(const Context& ctx, const std::function<Error(const Context&)>& body);
 
   // Brings the schema up to date from the files NNNN_name.sql of `dir`, in the order of their
@@ -143,6 +145,10 @@ class Pool {
   template <class Attempt>
   Error RunCounted(const Context& ctx, Attempt& attempt);
   void Give(std::unique_ptr<Connection> conn);
+  // One run of InTransaction's transaction.
+  Error RunTransaction(const Context& ctx, const std::function<Error(const Context&)>& body);
+
+  static constexpr int kDeadlockRuns = 3;
 
   const Config config_;
   const unsigned port_;

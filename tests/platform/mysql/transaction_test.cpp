@@ -1,7 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/platform/mysql/pool_fixture.hpp"
@@ -131,6 +135,49 @@ TEST_P(TransactionTest, ATransactionCannotBeginInsideAnother) {
   });
   EXPECT_THAT(inner.Text(), HasSubstr("inside another"));
   EXPECT_FALSE(outer);
+}
+
+// Two transactions take two rows in opposite orders: the server rolls one of them back to
+// break the deadlock, and that one runs again, from BEGIN, once the other has committed.
+TEST_P(TransactionTest, ADeadlockedTransactionRunsAgainAndBothCommit) {
+  ASSERT_EQ("", db_->Exec("CREATE TABLE c (id INT PRIMARY KEY, n INT NOT NULL) ENGINE = InnoDB"));
+  ASSERT_EQ("", db_->Exec("INSERT INTO c VALUES (1, 0), (2, 0)"));
+  std::promise<void> holding[2];
+  std::shared_future<void> holds[2] = {holding[0].get_future().share(),
+                                       holding[1].get_future().share()};
+  std::atomic<int> runs{0};
+  auto bump = [&](const Context& tx, int id) {
+    auto done = pool_->Exec(tx, "UPDATE c SET n = n + 1 WHERE id = ?", {id});
+    return done ? Error{} : done.error();
+  };
+  auto both = [&](int self, int first, int second) {
+    bool met = false;
+    return pool_->InTransaction(ctx_, [&](const Context& tx) -> Error {
+      runs.fetch_add(1);
+      if (Error e = bump(tx, first)) return e;
+      if (!met) {
+        // Each holds its first row before either asks for its second.
+        met = true;
+        holding[self].set_value();
+        if (holds[1 - self].wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+          return Error("the other transaction did not take its first row");
+      }
+      return bump(tx, second);
+    });
+  };
+  Error one, two;
+  {
+    std::jthread a([&] { one = both(0, 1, 2); });
+    std::jthread b([&] { two = both(1, 2, 1); });
+  }
+  EXPECT_FALSE(one) << one.Text();
+  EXPECT_FALSE(two) << two.Text();
+  EXPECT_EQ(runs.load(), 3);
+  // Each counted once on each row: nothing of the rolled-back run stayed.
+  std::vector<std::string> counts;
+  for (const auto& row : db_->Query("SELECT n FROM c ORDER BY id"))
+    counts.push_back(row[0].value_or(""));
+  EXPECT_THAT(counts, ElementsAre("2", "2"));
 }
 
 BLOG_POOL_TEST_SUITE(TransactionTest);
