@@ -8,6 +8,7 @@
 #include <string>
 
 #include "internal/platform/mysql/pool.hpp"
+#include "tests/support/app/app.hpp"
 
 namespace platform::mysql {
 namespace {
@@ -60,9 +61,7 @@ class PrivateServer {
 
 TEST(PoolRestart, StatementsFailWhileTheServerIsDownAndWorkAgainAfterItsRestart) {
   if (!std::getenv("BLOG_DB_SOCKET")) GTEST_SKIP() << "BLOG_DB_SOCKET is not set: no test server";
-  const auto port = Shell(Source() + "/scripts/free-port");
-  ASSERT_TRUE(port);
-  const std::string port_text = port->substr(0, port->find('\n'));
+  const std::string port_text = std::to_string(test_support::FreePort());
   PrivateServer server;
   const auto exports = server.Start(port_text);
   ASSERT_TRUE(exports) << "the private server did not start";
