@@ -44,9 +44,7 @@ class cache final : public ICache, public StatisticsSource {
         continue;
       }
       const auto it = data_.index.find(*place);
-      dropped.push_back(std::move(it->second.value));
-      dropped.push_back(std::move(it->second.made));
-      Uncount(it->second);
+      Release(it->second, dropped);
       data_.index.erase(it);
       place = data_.order.erase(place);
     }
@@ -173,10 +171,9 @@ class cache final : public ICache, public StatisticsSource {
 
     if (const auto it = data_.index.find(key); it != data_.index.end()) {
       Slot& slot = it->second;
-      Uncount(slot);
-      released.push_back(std::exchange(slot.value, std::move(value)));
       // What was made from the replaced value does not belong to the new one.
-      released.push_back(std::exchange(slot.made, nullptr));
+      Release(slot, released);
+      slot.value = std::move(value);
       slot.bytes = bytes;
       data_.bytes += bytes;
       MakeRoom(0, released, &slot);
@@ -190,6 +187,14 @@ class cache final : public ICache, public StatisticsSource {
     it->second.bytes = bytes;
     it->second.place = place;
     data_.bytes += bytes;
+  }
+
+  // Lets go of the slot's value and of what was made from it (freed once the lock is
+  // released), and of their count.
+  void Release(Slot& slot, std::vector<Held>& released) {
+    released.push_back(std::move(slot.value));
+    released.push_back(std::move(slot.made));
+    Uncount(slot);
   }
 
   void Uncount(Slot& slot) {
@@ -228,9 +233,7 @@ class cache final : public ICache, public StatisticsSource {
         data_.order.splice(data_.order.end(), data_.order, slot.place);
         continue;
       }
-      released.push_back(std::move(slot.value));
-      released.push_back(std::move(slot.made));
-      Uncount(slot);
+      Release(slot, released);
       data_.index.erase(it);
       data_.order.pop_front();
     }
