@@ -1,5 +1,7 @@
 #include "internal/platform/http/connection.hpp"
 
+#include "internal/platform/http/loop_waker.hpp"
+
 #include <algorithm>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/post.hpp>
@@ -44,6 +46,7 @@ void Connection::Start() {
     const auto remote = socket_.remote_endpoint(ec);
     if (!ec) peer_ = remote.address().to_string();
   }
+  waker_ = LoopWaker(socket_.get_executor(), loop_.parked, LoopConnections::kMostParked);
   // Reads after a wait for readiness must not block the loop.
   error_code ignored;
   socket_.non_blocking(true, ignored);
@@ -163,7 +166,8 @@ void Connection::Advance() {
 void Connection::OnHead() {
   // A request refused from its head alone is answered at once, and its body never read.
   if (shared_.app.RefusesByHead(reader_.Head())) {
-    return Run(reader_.Head(), [&] { return AnswerWithoutBody(shared_.app, reader_.Head()); });
+    return Run(nullptr, reader_.Head(),
+               [this] { return AnswerWithoutBody(shared_.app, reader_.Head()); });
   }
   if (!reader_.ExpectsContinue()) return Advance();
   static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -176,30 +180,48 @@ void Connection::OnHead() {
 }
 
 void Connection::Dispatch(ReadRequest read) {
-  Run(read.request, [&] { return AnswerRequest(shared_.app, read); });
+  auto owned = std::make_shared<const ReadRequest>(std::move(read));
+  Run(owned, owned->request, [this, &read = *owned] { return AnswerRequest(shared_.app, read); });
 }
 
 void Connection::Unreadable(Refusal refusal) {
-  Run(refusal.partial, [&] { return AnswerRefusal(shared_.app, refusal); });
+  auto owned = std::make_shared<const Refusal>(std::move(refusal));
+  Run(owned, owned->partial,
+      [this, &refusal = *owned] { return AnswerRefusal(shared_.app, refusal); });
 }
 
-// Builds the answer (handlers may block, which the loop makes up for) with the first piece
-// of a file body, then sends it.
-template <class Build>
-void Connection::Run(const Request& request, Build build) {
+// Builds the answer with the first piece of a file body, then sends it. The handler runs on a
+// fiber: while it waits for the database its thread serves the loop's other connections.
+// Handlers may also block (on a mail server, or once their loop has enough waiting fibers),
+// which the loop makes up for with threads.
+void Connection::Run(std::shared_ptr<const void> keep, const Request& request,
+                     std::function<Answer()> build) {
   state_ = State::kAnswering;
   ClearDeadline();
   const auto received = std::chrono::system_clock::now();
   const auto start = std::chrono::steady_clock::now();
-  std::string chunk;
-  {
-    LoopThreads::Busy busy(*shared_.threads);
-    answer_ = build();
-    bodyOffset_ = 0;
-    if (answer_.SendsBody() && answer_.response.File()) ReadChunk(chunk);
-  }
-  if (shared_.observer) Observe(request, received, start);
-  Send(std::move(answer_), std::move(chunk));
+  fiber::Start(
+      [this, build = std::move(build)] {
+        answer_ = build();
+        bodyOffset_ = 0;
+        chunk_.clear();
+        if (answer_.SendsBody() && answer_.response.File()) ReadChunk(chunk_);
+      },
+      fiber::Hooks{
+          .waker = waker_,
+          .around =
+              [this](const std::function<void()>& stretch) {
+                LoopThreads::Busy busy(*shared_.threads);
+                stretch();
+              },
+          .ended =
+              [self = shared_from_this(), keep = std::move(keep), &request, received,
+               start](std::exception_ptr failure) {
+                if (failure) std::rethrow_exception(failure);
+                if (self->shared_.observer) self->Observe(request, received, start);
+                self->Send(std::move(self->answer_), std::move(self->chunk_));
+              },
+      });
 }
 
 void Connection::Observe(const Request& request, std::chrono::system_clock::time_point received,

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/platform/fiber/fiber.hpp"
 #include "internal/platform/http/answer.hpp"
 #include "internal/platform/http/app.hpp"
 #include "internal/platform/http/exchange.hpp"
@@ -105,8 +106,9 @@ class Connection : public std::enable_shared_from_this<Connection>,
   void Dispatch(ReadRequest read);
   void Unreadable(Refusal refusal);
 
-  template <class Build>
-  void Run(const Request& request, Build build);
+  // Runs `build` on a fiber, then sends its answer; `keep` holds what `request` and `build`
+  // refer to until then.
+  void Run(std::shared_ptr<const void> keep, const Request& request, std::function<Answer()> build);
   void Observe(const Request& request, std::chrono::system_clock::time_point received,
                std::chrono::steady_clock::time_point start);
   void ReadChunk(std::string& chunk) const;
@@ -128,6 +130,7 @@ class Connection : public std::enable_shared_from_this<Connection>,
   bool counted_;
   bool refusing_ = false;
   std::string peer_;  // filled only for an observer
+  std::shared_ptr<fiber::Waker> waker_;
   State state_ = State::kReading;
   Phase phase_ = Phase::kBetween;
   Clock::time_point phaseStart_;
@@ -145,6 +148,11 @@ class Connection : public std::enable_shared_from_this<Connection>,
 // deadline, and the idle ones (waiting for the first byte of a request) longest-idle first.
 class LoopConnections {
  public:
+  // Handlers of this loop that wait for a descriptor without holding a thread, at most
+  // kMostParked at a time (beyond that, a handler waits on its thread as any blocking call).
+  static constexpr unsigned kMostParked = 4;
+  std::atomic<unsigned> parked{0};
+
   void Add(Connection& c);
   void Remove(Connection& c);
   // Asks every connection whose deadline is at or before `now` to close.

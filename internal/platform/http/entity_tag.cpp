@@ -1,14 +1,11 @@
 #include "internal/platform/http/entity_tag.hpp"
 
-#include "internal/platform/digest/sha256.hpp"
+#include "internal/platform/digest/fingerprint.hpp"
 #include "internal/platform/http/field_list.hpp"
 
 namespace platform::http {
 
 namespace {
-
-// Sixteen bytes of the digest, as 32 hex digits.
-constexpr std::size_t kTagDigits = 32;
 
 std::string_view Opaque(std::string_view tag) {
   if (tag.starts_with("W/")) tag.remove_prefix(2);
@@ -18,7 +15,7 @@ std::string_view Opaque(std::string_view tag) {
 }  // namespace
 
 std::string EntityTagOf(std::string_view bytes) {
-  return "\"" + digest::Sha256Hex(bytes).substr(0, kTagDigits) + "\"";
+  return "\"" + digest::Fingerprint128Hex(bytes) + "\"";
 }
 
 std::string EncodedEntityTag(std::string_view tag, compress::Encoding encoding) {

@@ -8,7 +8,7 @@
 
 namespace platform::http {
 
-// A strong entity tag for these bytes: a digest of them in quotes.
+// A strong entity tag for these bytes: their fingerprint in quotes.
 std::string EntityTagOf(std::string_view bytes);
 
 // The tag of an encoded form of the representation that `tag` names, so that each coding has

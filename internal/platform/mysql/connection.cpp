@@ -11,9 +11,12 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "internal/platform/fiber/fiber.hpp"
 #include "internal/platform/mysql/binding.hpp"
 #include "internal/platform/mysql/diagnostic.hpp"
 #include "internal/platform/mysql/errors.hpp"
@@ -144,6 +147,40 @@ std::vector<std::string> ColumnNames(MYSQL_RES* res) {
   return names;
 }
 
+// Waits for what the client library asked to wait for, and tells it what came.
+int Await(MYSQL* m, int status) {
+  unsigned events = 0;
+  if (status & MYSQL_WAIT_READ) events |= fiber::kReadable;
+  if (status & MYSQL_WAIT_WRITE) events |= fiber::kWritable;
+  std::optional<std::chrono::milliseconds> timeout;
+  if (status & MYSQL_WAIT_TIMEOUT)
+    timeout = std::chrono::milliseconds(mysql_get_timeout_value_ms(m));
+  const unsigned ready = fiber::Wait(mysql_get_socket(m), events, timeout);
+  int came = 0;
+  if (ready & fiber::kReadable) came |= MYSQL_WAIT_READ;
+  if (ready & fiber::kWritable) came |= MYSQL_WAIT_WRITE;
+  return came ? came : MYSQL_WAIT_TIMEOUT;
+}
+
+// On a fiber, a statement's round trips to the server let go of the thread while they wait.
+int StmtExecute(MYSQL* m, MYSQL_STMT* stmt) {
+  if (!fiber::OnFiber()) return mysql_stmt_execute(stmt);
+  int result = 0;
+  for (int status = mysql_stmt_execute_start(&result, stmt); status != 0;) {
+    status = mysql_stmt_execute_cont(&result, stmt, Await(m, status));
+  }
+  return result;
+}
+
+int StmtFetch(MYSQL* m, MYSQL_STMT* stmt) {
+  if (!fiber::OnFiber()) return mysql_stmt_fetch(stmt);
+  int result = 0;
+  for (int status = mysql_stmt_fetch_start(&result, stmt); status != 0;) {
+    status = mysql_stmt_fetch_cont(&result, stmt, Await(m, status));
+  }
+  return result;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<Connection>> Connection::Open(const Config& config, unsigned port) {
@@ -161,6 +198,8 @@ Result<std::unique_ptr<Connection>> Connection::Open(const Config& config, unsig
   mysql_optionsv(m, MYSQL_OPT_LOCAL_INFILE, &no_local_files);
   mysql_optionsv(m, MYSQL_OPT_MAX_ALLOWED_PACKET, &kMaxReceivedPacket);
   mysql_optionsv(m, MARIADB_OPT_RESTRICTED_AUTH, kLoginMethods);
+  // Lets statements run without blocking (StmtExecute); blocking calls work as before.
+  mysql_optionsv(m, MYSQL_OPT_NONBLOCK, static_cast<void*>(nullptr));
 
   const char* database = config.database.empty() ? nullptr : config.database.c_str();
   if (!mysql_real_connect(m, config.host.c_str(), config.user.c_str(), config.password.c_str(),
@@ -353,7 +392,7 @@ Outcome Connection::Execute(MYSQL_STMT* stmt, std::span<const Param> params, con
   ParamBinding binding(params);
   if (mysql_stmt_bind_param(stmt, binding.Binds()) != 0) return StatementFailure(stmt, false);
   if (!SendLongValues(stmt, params, binding.LongValues())) return StatementFailure(stmt, true);
-  if (mysql_stmt_execute(stmt) != 0) {
+  if (StmtExecute(m_, stmt) != 0) {
     if (gone && mysql_stmt_errno(stmt) == ER_UNKNOWN_STMT_HANDLER) {
       *gone = true;
       return {};
@@ -380,7 +419,7 @@ Outcome Connection::FetchPreparedRows(MYSQL_STMT* stmt, MYSQL_RES* meta, const R
   ResultBinding result(names.size());
   if (!result.Bind(stmt)) return StatementFailure(stmt, false);
   for (;;) {
-    const int rc = mysql_stmt_fetch(stmt);
+    const int rc = StmtFetch(m_, stmt);
     if (rc == MYSQL_NO_DATA) return {};
     if (rc == 1) return StatementFailure(stmt, false);
     bool grown = false;

@@ -1,9 +1,29 @@
 #include "internal/services/cache/flights.hpp"
 
+#include "internal/platform/fiber/fiber.hpp"
+
+#include <chrono>
 #include <exception>
 #include <utility>
 
 namespace blog::cache {
+
+namespace {
+
+// How often a miss on a fiber looks whether the build it waits for has ended. The build may
+// run on a fiber of the same thread, which a blocking wait would never let carry on.
+constexpr auto kLookEvery = std::chrono::microseconds(100);
+
+const Flights::Outcome& Await(const std::shared_future<Flights::Outcome>& outcome) {
+  if (platform::fiber::OnFiber()) {
+    while (outcome.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      platform::fiber::Pause(kLookEvery);
+    }
+  }
+  return outcome.get();
+}
+
+}  // namespace
 
 Flights::Outcome Flights::Share(std::string_view key, std::uint64_t generation,
                                 const std::function<Outcome()>& build) {
@@ -15,7 +35,7 @@ Flights::Outcome Flights::Share(std::string_view key, std::uint64_t generation,
     if (it != flights_.end() && it->second->generation == generation) {
       std::shared_future<Outcome> outcome = it->second->outcome;
       lock.unlock();
-      return outcome.get();
+      return Await(outcome);
     }
     flight = std::make_shared<const Flight>(Flight{generation, promise.get_future().share()});
     if (it == flights_.end()) {

@@ -1,0 +1,258 @@
+#include "internal/platform/fiber/fiber.hpp"
+
+#include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <new>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "internal/platform/fiber/jump.hpp"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PLATFORM_FIBER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLATFORM_FIBER_ASAN 1
+#endif
+#endif
+#if defined(PLATFORM_FIBER_ASAN)
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+namespace platform::fiber {
+
+namespace {
+
+// Room for a handler's deepest calls (rendering nested templates, a sanitizer's larger
+// frames); only the pages a fiber touches take memory.
+constexpr std::size_t kStackBytes = std::size_t{1} << 20;
+// Stacks a thread keeps for its next fibers; the rest go back to the system.
+constexpr std::size_t kKeptStacks = 4;
+
+std::atomic<std::size_t> running{0};
+
+// A stack with a guard page below it, so that running off its end faults.
+class Stack {
+ public:
+  Stack() = default;
+  static Stack Map() {
+    Stack stack;
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t bytes = kStackBytes + page;
+    void* at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+    if (at == MAP_FAILED) throw std::bad_alloc();
+    if (::mprotect(at, page, PROT_NONE) != 0) {
+      ::munmap(at, bytes);
+      throw std::bad_alloc();
+    }
+    stack.base_ = static_cast<char*>(at);
+    stack.bottom_ = stack.base_ + page;
+    stack.bytes_ = bytes;
+    return stack;
+  }
+  Stack(Stack&& other) noexcept
+      : base_(std::exchange(other.base_, nullptr)), bottom_(other.bottom_), bytes_(other.bytes_) {}
+  Stack& operator=(Stack&& other) noexcept {
+    std::swap(base_, other.base_);
+    std::swap(bottom_, other.bottom_);
+    std::swap(bytes_, other.bytes_);
+    return *this;
+  }
+  ~Stack() {
+    if (base_) ::munmap(base_, bytes_);
+  }
+
+  char* Bottom() const { return bottom_; }
+  std::size_t Size() const { return kStackBytes; }
+  char* Top() const { return bottom_ + kStackBytes; }
+
+ private:
+  char* base_ = nullptr;
+  char* bottom_ = nullptr;
+  std::size_t bytes_ = 0;
+};
+
+struct Fiber;
+
+// Thread-local state is read through functions the compiler cannot inline: a fiber may carry
+// on on another thread after a jump, and an address of a thread_local computed before the jump
+// would name the old thread's.
+thread_local Fiber* tCurrent = nullptr;
+thread_local std::vector<Stack> tSpareStacks;
+
+[[gnu::noinline]] Fiber* Current() { return tCurrent; }
+[[gnu::noinline]] void SetCurrent(Fiber* f) { tCurrent = f; }
+
+[[gnu::noinline]] Stack TakeStack() {
+  if (tSpareStacks.empty()) return Stack::Map();
+  Stack stack = std::move(tSpareStacks.back());
+  tSpareStacks.pop_back();
+  return stack;
+}
+
+[[gnu::noinline]] void GiveStack(Stack stack) {
+  if (tSpareStacks.size() < kKeptStacks) tSpareStacks.push_back(std::move(stack));
+}
+
+struct Fiber {
+  std::function<void()> body;
+  Hooks hooks;
+  Stack stack;
+  void* fiberSp = nullptr;    // where the fiber carries on
+  void* resumerSp = nullptr;  // where the thread that runs it carries on
+  bool ended = false;
+  bool parked = false;
+  std::exception_ptr failure;
+  // Armed by the thread that ran the fiber once it is off the fiber's stack, so that no other
+  // thread can wake the fiber while it still runs.
+  std::function<void(const std::shared_ptr<Fiber>&)> arm;
+  unsigned ready = 0;
+#if defined(PLATFORM_FIBER_ASAN)
+  void* resumerFakeStack = nullptr;
+  void* fiberFakeStack = nullptr;
+  const void* resumerBottom = nullptr;
+  std::size_t resumerSize = 0;
+#endif
+};
+
+// On the resuming thread: runs the fiber until it waits or ends.
+void JumpIn(Fiber& f) {
+#if defined(PLATFORM_FIBER_ASAN)
+  __sanitizer_start_switch_fiber(&f.resumerFakeStack, f.stack.Bottom(), f.stack.Size());
+#endif
+  platform_fiber_jump(&f.resumerSp, f.fiberSp);
+#if defined(PLATFORM_FIBER_ASAN)
+  __sanitizer_finish_switch_fiber(f.resumerFakeStack, nullptr, nullptr);
+#endif
+}
+
+// On the fiber: goes back to the thread that ran it; returns once woken, on whichever thread.
+void JumpOut(Fiber& f) {
+#if defined(PLATFORM_FIBER_ASAN)
+  __sanitizer_start_switch_fiber(f.ended ? nullptr : &f.fiberFakeStack, f.resumerBottom,
+                                 f.resumerSize);
+#endif
+  platform_fiber_jump(&f.fiberSp, f.resumerSp);
+#if defined(PLATFORM_FIBER_ASAN)
+  __sanitizer_finish_switch_fiber(f.fiberFakeStack, &f.resumerBottom, &f.resumerSize);
+#endif
+}
+
+void Entry(void* argument) {
+  auto& f = *static_cast<Fiber*>(argument);
+#if defined(PLATFORM_FIBER_ASAN)
+  __sanitizer_finish_switch_fiber(nullptr, &f.resumerBottom, &f.resumerSize);
+#endif
+  try {
+    f.body();
+  } catch (...) {
+    f.failure = std::current_exception();
+  }
+  f.body = nullptr;  // what it holds goes while its stack is still there
+  f.ended = true;
+  JumpOut(f);
+  __builtin_unreachable();
+}
+
+void Resume(const std::shared_ptr<Fiber>& f) {
+  if (f->parked) {
+    f->parked = false;
+    f->hooks.waker->Release();
+  }
+  f->hooks.around([&] {
+    SetCurrent(f.get());
+    JumpIn(*f);
+    SetCurrent(nullptr);
+  });
+  if (!f->ended) {
+    auto arm = std::exchange(f->arm, nullptr);
+    return arm(f);
+  }
+  GiveStack(std::move(f->stack));
+  --running;
+  auto ended = std::exchange(f->hooks.ended, nullptr);
+  f->hooks = Hooks();
+  ended(std::exchange(f->failure, nullptr));
+}
+
+// Parks the running fiber until `arm` has it woken. A counted park (a wait for a descriptor)
+// is refused, with nothing armed, when its loop has enough fibers waiting already.
+bool Park(Fiber& f, bool counted, std::function<void(const std::shared_ptr<Fiber>&)> arm) {
+  if (counted && !f.hooks.waker->MayPark()) return false;
+  f.parked = counted;
+  f.arm = std::move(arm);
+  JumpOut(f);
+  return true;
+}
+
+unsigned PollWait(int fd, unsigned events, std::optional<std::chrono::milliseconds> timeout) {
+  pollfd p{.fd = fd, .events = 0, .revents = 0};
+  if (events & kReadable) p.events |= POLLIN;
+  if (events & kWritable) p.events |= POLLOUT;
+  const int wait = timeout ? static_cast<int>(timeout->count()) : -1;
+  int n;
+  do {
+    n = ::poll(&p, 1, wait);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) return 0;
+  unsigned ready = 0;
+  // An error or hang-up wakes both ways: the next read or write reports it.
+  if (p.revents & (POLLIN | POLLERR | POLLHUP)) ready |= kReadable;
+  if (p.revents & (POLLOUT | POLLERR | POLLHUP)) ready |= kWritable;
+  return ready & events;
+}
+
+}  // namespace
+
+void Start(std::function<void()> body, Hooks hooks) {
+  if (Current()) {
+    body();
+    hooks.ended(nullptr);
+    return;
+  }
+  auto f = std::make_shared<Fiber>();
+  f->stack = TakeStack();
+  f->body = std::move(body);
+  f->hooks = std::move(hooks);
+#if defined(PLATFORM_FIBER_ASAN)
+  // The frames a fiber left on the stack when it ended are never returned from, so their
+  // guard zones stay marked.
+  __asan_unpoison_memory_region(f->stack.Bottom(), f->stack.Size());
+#endif
+  f->fiberSp = FirstFrame(f->stack.Top(), &Entry, f.get());
+  ++running;
+  Resume(f);
+}
+
+bool OnFiber() { return Current() != nullptr; }
+
+std::size_t Running() { return running.load(std::memory_order_relaxed); }
+
+unsigned Wait(int fd, unsigned events, std::optional<std::chrono::milliseconds> timeout) {
+  Fiber* f = Current();
+  bool parked = f && Park(*f, true, [fd, events, timeout](const std::shared_ptr<Fiber>& self) {
+                  self->hooks.waker->WhenReady(fd, events, timeout, [self](unsigned ready) {
+                    self->ready = ready;
+                    Resume(self);
+                  });
+                });
+  if (!parked) return PollWait(fd, events, timeout);
+  return Current()->ready;
+}
+
+void Pause(std::chrono::microseconds pause) {
+  Fiber* f = Current();
+  bool parked = f && Park(*f, false, [pause](const std::shared_ptr<Fiber>& self) {
+                  self->hooks.waker->After(pause, [self] { Resume(self); });
+                });
+  if (!parked) std::this_thread::sleep_for(pause);
+}
+
+}  // namespace platform::fiber
