@@ -200,6 +200,7 @@ void Connection::Run(std::shared_ptr<const void> keep, const Request& request,
   ClearDeadline();
   const auto received = std::chrono::system_clock::now();
   const auto start = std::chrono::steady_clock::now();
+  ++shared_.answering;
   fiber::Start(
       [this, build = std::move(build)] {
         answer_ = build();
@@ -217,6 +218,7 @@ void Connection::Run(std::shared_ptr<const void> keep, const Request& request,
           .ended =
               [self = shared_from_this(), keep = std::move(keep), &request, received,
                start](std::exception_ptr failure) {
+                --self->shared_.answering;
                 if (failure) std::rethrow_exception(failure);
                 if (self->shared_.observer) self->Observe(request, received, start);
                 self->Send(std::move(self->answer_), std::move(self->chunk_));

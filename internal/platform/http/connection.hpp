@@ -39,10 +39,11 @@ struct ConnectionShared {
   const App& app;
   const TimeLimits limits;
   const ExchangeObserver observer;
-  std::atomic<std::size_t> count{0};     // connections counted against the limit
-  std::atomic<std::size_t> refusing{0};  // answered 503 and not yet closed
-  std::atomic<bool> draining{false};     // shutting down: answer what was read, then close
-  std::size_t refusingMost = 0;          // past this many, a refusal closes without lingering
+  std::atomic<std::size_t> count{0};      // connections counted against the limit
+  std::atomic<std::size_t> refusing{0};   // answered 503 and not yet closed
+  std::atomic<bool> draining{false};      // shutting down: answer what was read, then close
+  std::atomic<std::size_t> answering{0};  // handlers started and not yet ended
+  std::size_t refusingMost = 0;           // past this many, a refusal closes without lingering
   std::optional<LoopThreads> threads;
   std::vector<std::unique_ptr<LoopConnections>> perLoop;  // one per event loop
 };
@@ -150,7 +151,7 @@ class LoopConnections {
  public:
   // Handlers of this loop that wait for a descriptor without holding a thread, at most
   // kMostParked at a time (beyond that, a handler waits on its thread as any blocking call).
-  static constexpr unsigned kMostParked = 4;
+  static constexpr unsigned kMostParked = 8;
   std::atomic<unsigned> parked{0};
 
   void Add(Connection& c);

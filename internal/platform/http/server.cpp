@@ -138,6 +138,8 @@ bool Server::Impl::EvictLongestIdle() {
 
 namespace {
 
+constexpr auto kHandlersEndWithin = std::chrono::seconds(10);
+
 Result<tcp::endpoint> ParseAddress(std::string_view address) {
   std::size_t colon = address.rfind(':');
   if (colon == std::string_view::npos) {
@@ -242,6 +244,13 @@ void Server::Stop() {
     impl_->stopped = true;
   }
   impl_->guards.clear();
+  // A handler waiting on its fiber carries on only while the loops run: they run on until the
+  // handlers have ended, for a while (one left past that is dropped with its loop).
+  impl_->shared.draining = true;
+  const auto giveUp = std::chrono::steady_clock::now() + kHandlersEndWithin;
+  while (impl_->shared.answering > 0 && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   for (auto& loop : impl_->loops) loop->stop();
   // Waits for handlers still running, before the threads are let go: a handler that ends
   // meanwhile still reaches them. What they send afterwards is dropped with the loops.

@@ -162,23 +162,27 @@ int Await(MYSQL* m, int status) {
   return came ? came : MYSQL_WAIT_TIMEOUT;
 }
 
+// Runs a call of the client library's non-blocking kind to its end, waiting between steps.
+template <class Start, class Carry>
+int ToTheEnd(MYSQL* m, Start start, Carry carry) {
+  int result = 0;
+  for (int status = start(&result); status != 0;) status = carry(&result, Await(m, status));
+  return result;
+}
+
 // On a fiber, a statement's round trips to the server let go of the thread while they wait.
 int StmtExecute(MYSQL* m, MYSQL_STMT* stmt) {
   if (!fiber::OnFiber()) return mysql_stmt_execute(stmt);
-  int result = 0;
-  for (int status = mysql_stmt_execute_start(&result, stmt); status != 0;) {
-    status = mysql_stmt_execute_cont(&result, stmt, Await(m, status));
-  }
-  return result;
+  return ToTheEnd(
+      m, [&](int* result) { return mysql_stmt_execute_start(result, stmt); },
+      [&](int* result, int ready) { return mysql_stmt_execute_cont(result, stmt, ready); });
 }
 
 int StmtFetch(MYSQL* m, MYSQL_STMT* stmt) {
   if (!fiber::OnFiber()) return mysql_stmt_fetch(stmt);
-  int result = 0;
-  for (int status = mysql_stmt_fetch_start(&result, stmt); status != 0;) {
-    status = mysql_stmt_fetch_cont(&result, stmt, Await(m, status));
-  }
-  return result;
+  return ToTheEnd(
+      m, [&](int* result) { return mysql_stmt_fetch_start(result, stmt); },
+      [&](int* result, int ready) { return mysql_stmt_fetch_cont(result, stmt, ready); });
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <latch>
 #include <set>
 #include <thread>
 
+#include "internal/platform/fiber/fiber.hpp"
 #include "internal/platform/http/http_date.hpp"
 #include "tests/platform/http/server_fixture.hpp"
 
@@ -391,6 +393,45 @@ TEST(Server, SlowHandlersDoNotHoldUpOthers) {
       EXPECT_EQ(done->body, "slow");
     }
   }
+}
+
+// A handler that waits for a descriptor (as a database statement does) lets go of its loop's
+// only thread meanwhile, with no thread added: the loop answers another request, whose
+// handler makes the descriptor ready, and the first handler then carries on and answers.
+TEST(Server, AHandlerWaitingForADescriptorLeavesItsThreadToOthers) {
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  std::unique_ptr<int[], void (*)(int*)> closeOnExit(pipeEnds, [](int* fds) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+  });
+  auto app = std::make_unique<App>(Config{});
+  app->Endpoint(kGet, "/wait", [&](Context& c) {
+    const bool onFiber = fiber::OnFiber();
+    const unsigned ready = fiber::Wait(pipeEnds[0], fiber::kReadable, 10s);
+    char byte = 0;
+    const bool read = ready == fiber::kReadable && ::read(pipeEnds[0], &byte, 1) == 1;
+    c.Res().SetBody(std::string(onFiber ? "fiber " : "thread ") + (read ? "woken" : "timed out"));
+    return Error();
+  });
+  app->Endpoint(kGet, "/wake", [&](Context& c) {
+    c.Res().SetBody(::write(pipeEnds[1], "w", 1) == 1 ? "woke" : "failed");
+    return Error();
+  });
+  ServerOptions options;
+  options.ioThreads = 1;
+  options.maxAddedThreads = 0;
+  Served s(std::move(app), options);
+  auto waiting = s.Connect();
+  ASSERT_TRUE(waiting->Send("GET", "/wait"));
+  std::this_thread::sleep_for(50ms);  // the wait has begun (or the test shows nothing)
+  auto waker = s.Connect();
+  auto woke = waker->Request("GET", "/wake");
+  ASSERT_TRUE(woke) << waker->LastError();
+  EXPECT_EQ(woke->body, "woke");
+  auto woken = waiting->Read();
+  ASSERT_TRUE(woken) << waiting->LastError();
+  EXPECT_EQ(woken->body, "fiber woken");
 }
 
 // The cpus the calling thread may run on.
