@@ -1,13 +1,13 @@
 #include "internal/platform/http/connection.hpp"
 
-#include "internal/platform/http/loop_waker.hpp"
-
 #include <algorithm>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <string_view>
 #include <utility>
+
+#include "internal/platform/http/loop_waker.hpp"
 
 namespace platform::http {
 
@@ -198,12 +198,18 @@ void Connection::Run(std::shared_ptr<const void> keep, const Request& request,
                      std::function<Answer()> build) {
   state_ = State::kAnswering;
   ClearDeadline();
-  const auto received = std::chrono::system_clock::now();
-  const auto start = std::chrono::steady_clock::now();
+  answering_ = Answering{
+      .self = shared_from_this(),
+      .keep = std::move(keep),
+      .request = &request,
+      .build = std::move(build),
+      .received = std::chrono::system_clock::now(),
+      .start = std::chrono::steady_clock::now(),
+  };
   ++shared_.answering;
   fiber::Start(
-      [this, build = std::move(build)] {
-        answer_ = build();
+      [this] {
+        answer_ = answering_.build();
         bodyOffset_ = 0;
         chunk_.clear();
         if (answer_.SendsBody() && answer_.response.File()) ReadChunk(chunk_);
@@ -215,15 +221,16 @@ void Connection::Run(std::shared_ptr<const void> keep, const Request& request,
                 LoopThreads::Busy busy(*shared_.threads);
                 stretch();
               },
-          .ended =
-              [self = shared_from_this(), keep = std::move(keep), &request, received,
-               start](std::exception_ptr failure) {
-                --self->shared_.answering;
-                if (failure) std::rethrow_exception(failure);
-                if (self->shared_.observer) self->Observe(request, received, start);
-                self->Send(std::move(self->answer_), std::move(self->chunk_));
-              },
+          .ended = [this](std::exception_ptr failure) { Answered(std::move(failure)); },
       });
+}
+
+void Connection::Answered(std::exception_ptr failure) {
+  --shared_.answering;
+  const Answering done = std::exchange(answering_, Answering());
+  if (failure) std::rethrow_exception(failure);
+  if (shared_.observer) Observe(*done.request, done.received, done.start);
+  Send(std::move(answer_), std::move(chunk_));
 }
 
 void Connection::Observe(const Request& request, std::chrono::system_clock::time_point received,

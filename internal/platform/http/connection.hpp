@@ -110,6 +110,7 @@ class Connection : public std::enable_shared_from_this<Connection>,
   // Runs `build` on a fiber, then sends its answer; `keep` holds what `request` and `build`
   // refer to until then.
   void Run(std::shared_ptr<const void> keep, const Request& request, std::function<Answer()> build);
+  void Answered(std::exception_ptr failure);
   void Observe(const Request& request, std::chrono::system_clock::time_point received,
                std::chrono::steady_clock::time_point start);
   void ReadChunk(std::string& chunk) const;
@@ -137,6 +138,15 @@ class Connection : public std::enable_shared_from_this<Connection>,
   Clock::time_point phaseStart_;
   std::atomic<std::int64_t> deadline_{0};
   RequestReader reader_;
+  struct Answering {                   // the request whose handler runs now
+    std::shared_ptr<Connection> self;  // the connection outlives its handler
+    std::shared_ptr<const void> keep;
+    const Request* request = nullptr;
+    std::function<Answer()> build;
+    std::chrono::system_clock::time_point received;
+    std::chrono::steady_clock::time_point start;
+  };
+  Answering answering_;
   Answer answer_;
   std::string head_;
   std::string chunk_;
