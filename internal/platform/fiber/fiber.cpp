@@ -71,7 +71,6 @@ class Stack {
 
   char* Bottom() const { return bottom_; }
   std::size_t Size() const { return kStackBytes; }
-  char* Top() const { return bottom_ + kStackBytes; }
 
  private:
   char* base_ = nullptr;
@@ -105,8 +104,8 @@ struct Fiber {
   std::function<void()> body;
   Hooks hooks;
   Stack stack;
-  void* fiberSp = nullptr;    // where the fiber carries on
-  void* resumerSp = nullptr;  // where the thread that runs it carries on
+  Context fiber;    // where the fiber carries on
+  Context resumer;  // where the thread that runs it carries on
   bool ended = false;
   bool parked = false;
   std::exception_ptr failure;
@@ -127,7 +126,7 @@ void JumpIn(Fiber& f) {
 #if defined(PLATFORM_FIBER_ASAN)
   __sanitizer_start_switch_fiber(&f.resumerFakeStack, f.stack.Bottom(), f.stack.Size());
 #endif
-  platform_fiber_jump(&f.resumerSp, f.fiberSp);
+  Jump(f.resumer, f.fiber);
 #if defined(PLATFORM_FIBER_ASAN)
   __sanitizer_finish_switch_fiber(f.resumerFakeStack, nullptr, nullptr);
 #endif
@@ -139,7 +138,7 @@ void JumpOut(Fiber& f) {
   __sanitizer_start_switch_fiber(f.ended ? nullptr : &f.fiberFakeStack, f.resumerBottom,
                                  f.resumerSize);
 #endif
-  platform_fiber_jump(&f.fiberSp, f.resumerSp);
+  Jump(f.fiber, f.resumer);
 #if defined(PLATFORM_FIBER_ASAN)
   __sanitizer_finish_switch_fiber(f.fiberFakeStack, &f.resumerBottom, &f.resumerSize);
 #endif
@@ -226,7 +225,7 @@ void Start(std::function<void()> body, Hooks hooks) {
   // guard zones stay marked.
   __asan_unpoison_memory_region(f->stack.Bottom(), f->stack.Size());
 #endif
-  f->fiberSp = FirstFrame(f->stack.Top(), &Entry, f.get());
+  Prepare(f->fiber, f->stack.Bottom(), f->stack.Size(), &Entry, f.get());
   ++running;
   Resume(f);
 }

@@ -1,11 +1,9 @@
 // The switch between stacks. platform_fiber_jump(from, to) saves the registers a call must
 // keep (and the floating-point control words) on the current stack, stores the stack pointer
 // in *from, and carries on from the stack pointer `to`, which an earlier jump stored or
-// FirstFrame made. platform_fiber_begin is where a new stack starts: it calls the function in
+// Prepare made. platform_fiber_begin is where a new stack starts: it calls the function in
 // %r13 with the argument in %r12, and that function never returns.
-#if !defined(__x86_64__)
-#error "fibers switch stacks with x86-64 code only"
-#endif
+#if defined(__x86_64__)
 
 asm(R"(
     .pushsection .text
@@ -46,3 +44,5 @@ platform_fiber_begin:
     .size platform_fiber_begin, .-platform_fiber_begin
     .popsection
 )");
+
+#endif
