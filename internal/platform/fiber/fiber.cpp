@@ -4,9 +4,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <new>
+#include <cstddef>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -35,22 +34,21 @@ constexpr std::size_t kStackBytes = std::size_t{1} << 20;
 // Stacks a thread keeps for its next fibers; the rest go back to the system.
 constexpr std::size_t kKeptStacks = 4;
 
-std::atomic<std::size_t> running{0};
-
 // A stack with a guard page below it, so that running off its end faults.
 class Stack {
  public:
   Stack() = default;
+  // An empty stack when the system has no memory to map.
   static Stack Map() {
     Stack stack;
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     const std::size_t bytes = kStackBytes + page;
     void* at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
-    if (at == MAP_FAILED) throw std::bad_alloc();
+    if (at == MAP_FAILED) return stack;
     if (::mprotect(at, page, PROT_NONE) != 0) {
       ::munmap(at, bytes);
-      throw std::bad_alloc();
+      return stack;
     }
     stack.base_ = static_cast<char*>(at);
     stack.bottom_ = stack.base_ + page;
@@ -69,6 +67,7 @@ class Stack {
     if (base_) ::munmap(base_, bytes_);
   }
 
+  explicit operator bool() const { return base_ != nullptr; }
   char* Bottom() const { return bottom_; }
   std::size_t Size() const { return kStackBytes; }
 
@@ -175,7 +174,6 @@ void Resume(const std::shared_ptr<Fiber>& f) {
     return arm(f);
   }
   GiveStack(std::move(f->stack));
-  --running;
   auto ended = std::exchange(f->hooks.ended, nullptr);
   f->hooks = Hooks();
   ended(std::exchange(f->failure, nullptr));
@@ -211,13 +209,28 @@ unsigned PollWait(int fd, unsigned events, std::optional<std::chrono::millisecon
 }  // namespace
 
 void Start(std::function<void()> body, Hooks hooks) {
-  if (Current()) {
-    body();
-    hooks.ended(nullptr);
+  Stack stack;
+  if (!Current()) stack = TakeStack();
+  if (!stack) {
+    // On a fiber already, or with no stack to be had: a plain call on this stack.
+    std::exception_ptr failure;
+    auto run = [&] {
+      try {
+        body();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    };
+    if (Current()) {
+      run();
+    } else {
+      hooks.around(run);
+    }
+    hooks.ended(failure);
     return;
   }
   auto f = std::make_shared<Fiber>();
-  f->stack = TakeStack();
+  f->stack = std::move(stack);
   f->body = std::move(body);
   f->hooks = std::move(hooks);
 #if defined(PLATFORM_FIBER_ASAN)
@@ -226,13 +239,10 @@ void Start(std::function<void()> body, Hooks hooks) {
   __asan_unpoison_memory_region(f->stack.Bottom(), f->stack.Size());
 #endif
   Prepare(f->fiber, f->stack.Bottom(), f->stack.Size(), &Entry, f.get());
-  ++running;
   Resume(f);
 }
 
 bool OnFiber() { return Current() != nullptr; }
-
-std::size_t Running() { return running.load(std::memory_order_relaxed); }
 
 unsigned Wait(int fd, unsigned events, std::optional<std::chrono::milliseconds> timeout) {
   Fiber* f = Current();

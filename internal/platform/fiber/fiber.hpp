@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -45,14 +44,12 @@ struct Hooks {
 };
 
 // Runs `body` on a fiber of its own: the calling thread runs it at once, until it ends or
-// waits. Called on a fiber, it runs `body` right there instead, as a plain call.
+// waits. Called on a fiber, or when no stack can be had, it runs `body` right there instead,
+// as a plain call (whose waits then hold the thread).
 void Start(std::function<void()> body, Hooks hooks);
 
 // Whether the caller runs on a fiber.
 bool OnFiber();
-
-// Fibers started and not yet ended, in the whole process.
-std::size_t Running();
 
 // Waits until `fd` is ready for one of `events`, or until `timeout` has passed (then 0).
 // On a fiber its thread serves others meanwhile; elsewhere, or when the loop has enough

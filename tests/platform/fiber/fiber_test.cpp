@@ -187,7 +187,6 @@ TEST(Fiber, AWaitLetsTheThreadRunOthersAndCarriesOnOnceReady) {
   EXPECT_EQ(got, "x");
   EXPECT_EQ(stretches.load(), 3);  // the waiting fiber ran twice, the other once
   EXPECT_EQ(waker->parked_.load(), 0u);
-  EXPECT_EQ(Running(), 0u);
 }
 
 TEST(Fiber, ManyFibersWaitAtOnceOnSeveralThreadsAndAllEnd) {
