@@ -5,9 +5,27 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "tests/platform/http/server_fixture.hpp"
+
+// Under the undefined-behaviour sanitizer, checking an object's dynamic type may read its
+// memory through a pipe that the sanitizer opens for the purpose. The server below runs at its
+// descriptor limit, where that pipe cannot be opened, and the sanitizer then reports a sound
+// object as broken and ends the server. This program leaves those checks out (the suppression
+// file is found from the source folder that the test script names).
+extern "C" const char* __ubsan_default_options() {
+  // Read while the sanitizer starts, before anything may be allocated.
+  static char options[4096];
+  const char* source = std::getenv("BLOG_SOURCE_DIR");
+  if (source) {
+    std::snprintf(options, sizeof options,
+                  "suppressions=%s/tests/platform/http/descriptor_limit.supp", source);
+  }
+  return options;
+}
 
 namespace platform::http {
 namespace {
