@@ -22,6 +22,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kSweepEvery = std::chrono::seconds(5);
 constexpr auto kKeepFor = std::chrono::seconds(10);
+// A path that names nothing is looked up again after this long: most requests are for pages,
+// and each would otherwise walk the directory tree (and "/" try to open an index.html).
+constexpr auto kMissingFor = std::chrono::seconds(1);
+// Paths of nothing remembered at most: a flood of made-up paths is looked up each time.
+constexpr std::size_t kMostMissing = 4096;
 
 // The path as segments below the root: empty and "." segments dropped, ".." taking back the
 // one before it and never climbing above the root.
@@ -55,19 +60,23 @@ class OpenFiles {
   // The file for a normalised path (a directory gives its index.html); nullptr when the path
   // names nothing servable.
   std::shared_ptr<const OpenFile> Find(const std::string& path) {
+    const auto now = Clock::now();
     {
       std::lock_guard lock(mutex_);
       if (auto it = files_.find(path); it != files_.end()) return it->second.file;
+      if (auto it = missing_.find(path); it != missing_.end() && now - it->second < kMissingFor) {
+        return nullptr;
+      }
     }
-    std::string full = directory_ + path;
-    struct stat st {};
-    if (::stat(full.c_str(), &st) != 0) return nullptr;
-    if (S_ISDIR(st.st_mode)) full += "/index.html";
-    auto file = OpenFile::Open(full);
-    if (!file) return nullptr;
+    auto file = Open(path);
     std::lock_guard lock(mutex_);
-    files_.insert_or_assign(path, Entry{*file, Clock::now()});
-    return *file;
+    if (!file) {
+      if (missing_.size() < kMostMissing) missing_.insert_or_assign(path, now);
+      return nullptr;
+    }
+    missing_.erase(path);
+    files_.insert_or_assign(path, Entry{file, now});
+    return file;
   }
 
  private:
@@ -76,6 +85,15 @@ class OpenFiles {
     Clock::time_point openedAt;
   };
 
+  std::shared_ptr<const OpenFile> Open(const std::string& path) const {
+    std::string full = directory_ + path;
+    struct stat st {};
+    if (::stat(full.c_str(), &st) != 0) return nullptr;
+    if (S_ISDIR(st.st_mode)) full += "/index.html";
+    auto file = OpenFile::Open(full);
+    return file ? *file : nullptr;
+  }
+
   void Sweep(std::stop_token stop) {
     std::unique_lock lock(mutex_);
     while (!stop.stop_requested()) {
@@ -83,6 +101,8 @@ class OpenFiles {
       if (stop.stop_requested()) break;
       auto cutoff = Clock::now() - kKeepFor;
       std::erase_if(files_, [&](const auto& kv) { return kv.second.openedAt < cutoff; });
+      const auto missingCutoff = Clock::now() - kMissingFor;
+      std::erase_if(missing_, [&](const auto& kv) { return kv.second < missingCutoff; });
     }
   }
 
@@ -90,6 +110,7 @@ class OpenFiles {
   std::mutex mutex_;
   std::condition_variable_any wake_;
   std::unordered_map<std::string, Entry> files_;
+  std::unordered_map<std::string, Clock::time_point> missing_;  // since when nothing was there
   std::jthread sweeper_;  // last: stopped and joined before the rest goes
 };
 

@@ -2,8 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "internal/platform/http/http_date.hpp"
 #include "internal/platform/http/layers.hpp"
@@ -101,6 +103,19 @@ TEST_F(StaticFilesTest, NamesOfNothingPassOnWithAClearedResponse) {
   }
   // Only GET and HEAD are served from disk.
   EXPECT_EQ(Serve(*app_, "POST", "/css/site.css").Body(), "route");
+}
+
+// A path found empty is remembered for a moment, not for good: a file put there afterwards is
+// served once that moment has passed.
+TEST_F(StaticFilesTest, AFileAddedWhereNothingWasIsServedSoonAfter) {
+  EXPECT_EQ(Serve(*app_, "GET", "/late.txt").Body(), "Not Found");
+  Write(web_ / "late.txt", "late");
+  std::string body;
+  for (int i = 0; i < 60 && body != "late"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    body = BodyOf(Serve(*app_, "GET", "/late.txt"));
+  }
+  EXPECT_EQ(body, "late");
 }
 
 TEST_F(StaticFilesTest, NoPathLeavesTheDirectory) {
