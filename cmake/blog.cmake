@@ -16,12 +16,12 @@ function(blog_library name)
   endif()
 endfunction()
 
-# blog_test(NAME [SOURCES file...] [DEPS target...] [LABELS label...])
+# blog_test(NAME [PREFIX text] [SOURCES file...] [DEPS target...] [LABELS label...])
 # A GoogleTest executable; without SOURCES it takes the folder's .cpp files. Each test case
-# becomes a CTest test. Label "db" marks tests that need the MariaDB of `make test`, "smtp"
+# becomes a CTest test, its name led by PREFIX when one is given. Label "db" marks tests that need the MariaDB of `make test`, "smtp"
 # those that need the SMTP peer, "e2e" those that run the built server.
 function(blog_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PREFIX" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
@@ -41,6 +41,7 @@ function(blog_test name)
     list(APPEND properties LABELS "${label}")
   endif()
   gtest_discover_tests(${name}
+    TEST_PREFIX "${ARG_PREFIX}"
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
     PROPERTIES ${properties})

@@ -131,13 +131,6 @@ std::string ConnectError(MYSQL* m, const Config& config, unsigned port) {
   }
 }
 
-// Freeing a result set that still has rows on the wire reads them off, so the connection is
-// ready for the next statement.
-struct ResultFreer {
-  void operator()(MYSQL_RES* r) const { mysql_free_result(r); }
-};
-using ResultPtr = std::unique_ptr<MYSQL_RES, ResultFreer>;
-
 std::vector<std::string> ColumnNames(MYSQL_RES* res) {
   const unsigned n = mysql_num_fields(res);
   const MYSQL_FIELD* fields = mysql_fetch_fields(res);
@@ -163,27 +156,94 @@ int Await(MYSQL* m, int status) {
 }
 
 // Runs a call of the client library's non-blocking kind to its end, waiting between steps.
-template <class Start, class Carry>
-int ToTheEnd(MYSQL* m, Start start, Carry carry) {
-  int result = 0;
+template <class Result, class Start, class Carry>
+Result ToTheEnd(MYSQL* m, Start start, Carry carry) {
+  Result result{};
   for (int status = start(&result); status != 0;) status = carry(&result, Await(m, status));
   return result;
 }
 
-// On a fiber, a statement's round trips to the server let go of the thread while they wait.
+// On a fiber, every round trip to the server lets go of the thread while it waits; elsewhere
+// these are the library's blocking calls.
+
+MYSQL* RealConnect(MYSQL* m, const Config& config, const char* database, unsigned port) {
+  if (!fiber::OnFiber())
+    return mysql_real_connect(m, config.host.c_str(), config.user.c_str(), config.password.c_str(),
+                              database, port, nullptr, 0);
+  return ToTheEnd<MYSQL*>(
+      m,
+      [&](MYSQL** result) {
+        return mysql_real_connect_start(result, m, config.host.c_str(), config.user.c_str(),
+                                        config.password.c_str(), database, port, nullptr, 0);
+      },
+      [&](MYSQL** result, int ready) { return mysql_real_connect_cont(result, m, ready); });
+}
+
+int RealQuery(MYSQL* m, std::string_view sql) {
+  if (!fiber::OnFiber()) return mysql_real_query(m, sql.data(), sql.size());
+  return ToTheEnd<int>(
+      m, [&](int* result) { return mysql_real_query_start(result, m, sql.data(), sql.size()); },
+      [&](int* result, int ready) { return mysql_real_query_cont(result, m, ready); });
+}
+
+MYSQL_ROW FetchRow(MYSQL* m, MYSQL_RES* res) {
+  if (!fiber::OnFiber()) return mysql_fetch_row(res);
+  return ToTheEnd<MYSQL_ROW>(
+      m, [&](MYSQL_ROW* result) { return mysql_fetch_row_start(result, res); },
+      [&](MYSQL_ROW* result, int ready) { return mysql_fetch_row_cont(result, res, ready); });
+}
+
+int PingServer(MYSQL* m) {
+  if (!fiber::OnFiber()) return mysql_ping(m);
+  return ToTheEnd<int>(
+      m, [&](int* result) { return mysql_ping_start(result, m); },
+      [&](int* result, int ready) { return mysql_ping_cont(result, m, ready); });
+}
+
+int StmtPrepare(MYSQL* m, MYSQL_STMT* stmt, std::string_view sql) {
+  if (!fiber::OnFiber()) return mysql_stmt_prepare(stmt, sql.data(), sql.size());
+  return ToTheEnd<int>(
+      m,
+      [&](int* result) { return mysql_stmt_prepare_start(result, stmt, sql.data(), sql.size()); },
+      [&](int* result, int ready) { return mysql_stmt_prepare_cont(result, stmt, ready); });
+}
+
+my_bool StmtReset(MYSQL* m, MYSQL_STMT* stmt) {
+  if (!fiber::OnFiber()) return mysql_stmt_reset(stmt);
+  return ToTheEnd<my_bool>(
+      m, [&](my_bool* result) { return mysql_stmt_reset_start(result, stmt); },
+      [&](my_bool* result, int ready) { return mysql_stmt_reset_cont(result, stmt, ready); });
+}
+
 int StmtExecute(MYSQL* m, MYSQL_STMT* stmt) {
   if (!fiber::OnFiber()) return mysql_stmt_execute(stmt);
-  return ToTheEnd(
+  return ToTheEnd<int>(
       m, [&](int* result) { return mysql_stmt_execute_start(result, stmt); },
       [&](int* result, int ready) { return mysql_stmt_execute_cont(result, stmt, ready); });
 }
 
 int StmtFetch(MYSQL* m, MYSQL_STMT* stmt) {
   if (!fiber::OnFiber()) return mysql_stmt_fetch(stmt);
-  return ToTheEnd(
+  return ToTheEnd<int>(
       m, [&](int* result) { return mysql_stmt_fetch_start(result, stmt); },
       [&](int* result, int ready) { return mysql_stmt_fetch_cont(result, stmt, ready); });
 }
+
+// Freeing a result set that still has rows on the wire reads them off, so the connection is
+// ready for the next statement.
+class ResultFreer {
+ public:
+  explicit ResultFreer(MYSQL* m) : m_(m) {}
+  void operator()(MYSQL_RES* r) const {
+    if (!fiber::OnFiber()) return mysql_free_result(r);
+    for (int status = mysql_free_result_start(r); status != 0;)
+      status = mysql_free_result_cont(r, Await(m_, status));
+  }
+
+ private:
+  MYSQL* m_;
+};
+using ResultPtr = std::unique_ptr<MYSQL_RES, ResultFreer>;
 
 }  // namespace
 
@@ -206,9 +266,7 @@ Result<std::unique_ptr<Connection>> Connection::Open(const Config& config, unsig
   mysql_optionsv(m, MYSQL_OPT_NONBLOCK, static_cast<void*>(nullptr));
 
   const char* database = config.database.empty() ? nullptr : config.database.c_str();
-  if (!mysql_real_connect(m, config.host.c_str(), config.user.c_str(), config.password.c_str(),
-                          database, port, nullptr, 0))
-    return Fail(Error(ConnectError(m, config, port)));
+  if (!RealConnect(m, config, database, port)) return Fail(Error(ConnectError(m, config, port)));
 
   // Dead peers behind a silent network are found by the system's keep-alive probes.
   const int on = 1;
@@ -277,7 +335,7 @@ Outcome Connection::Failure(unsigned code, const char* message, bool unsent) {
 }
 
 Outcome Connection::Ping() {
-  if (mysql_ping(m_) != 0) {
+  if (PingServer(m_) != 0) {
     const unsigned code = mysql_errno(m_);
     return Failure(code, mysql_error(m_), code == CR_SERVER_GONE_ERROR);
   }
@@ -312,11 +370,11 @@ Outcome Connection::RunScript(std::string_view sql) {
 }
 
 Outcome Connection::RunText(std::string_view sql, const RowHandler* each) {
-  if (mysql_real_query(m_, sql.data(), sql.size()) != 0) {
+  if (RealQuery(m_, sql) != 0) {
     const unsigned code = mysql_errno(m_);
     return Failure(code, mysql_error(m_), code == CR_SERVER_GONE_ERROR);
   }
-  ResultPtr res(mysql_use_result(m_));
+  ResultPtr res(mysql_use_result(m_), ResultFreer(m_));
   if (!res) {
     if (mysql_field_count(m_) != 0) return Failure(mysql_errno(m_), mysql_error(m_), false);
     Outcome done;
@@ -327,7 +385,7 @@ Outcome Connection::RunText(std::string_view sql, const RowHandler* each) {
 
   const auto names = ColumnNames(res.get());
   std::vector<std::optional<std::string_view>> cells(names.size());
-  while (MYSQL_ROW row = mysql_fetch_row(res.get())) {
+  while (MYSQL_ROW row = FetchRow(m_, res.get())) {
     const unsigned long* lengths = mysql_fetch_lengths(res.get());
     for (std::size_t i = 0; i < cells.size(); ++i) {
       if (row[i])
@@ -370,7 +428,7 @@ Outcome Connection::Prepare(std::string_view sql, StmtPtr& stmt) {
   for (bool may_free = statements_.Size() > 0;; may_free = false) {
     stmt.reset(mysql_stmt_init(m_));
     if (!stmt) return {.error = Error("out of memory")};
-    if (mysql_stmt_prepare(stmt.get(), sql.data(), sql.size()) == 0) return {};
+    if (StmtPrepare(m_, stmt.get(), sql) == 0) return {};
     // The server counts the statements of all sessions against one limit: the ones this
     // connection keeps give way to the one it needs now.
     if (!may_free || mysql_stmt_errno(stmt.get()) != ER_MAX_PREPARED_STMT_COUNT_REACHED)
@@ -383,7 +441,7 @@ Outcome Connection::Prepare(std::string_view sql, StmtPtr& stmt) {
 // what the server holds for it, so that its next use starts clean; one that cannot be reset is
 // closed. (On a broken connection it goes with the connection.)
 Outcome Connection::Settle(std::string_view sql, MYSQL_STMT* stmt, Outcome done) {
-  if (done.error && Usable() && mysql_stmt_reset(stmt) != 0) statements_.Drop(sql);
+  if (done.error && Usable() && StmtReset(m_, stmt) != 0) statements_.Drop(sql);
   return done;
 }
 
@@ -406,7 +464,7 @@ Outcome Connection::Execute(MYSQL_STMT* stmt, std::span<const Param> params, con
 
   Outcome done;
   done.insert_id = static_cast<std::int64_t>(mysql_stmt_insert_id(stmt));
-  ResultPtr meta(mysql_stmt_result_metadata(stmt));
+  ResultPtr meta(mysql_stmt_result_metadata(stmt), ResultFreer(m_));
   if (!meta) {
     if (mysql_stmt_errno(stmt) != 0) return StatementFailure(stmt, false);
     return done;

@@ -90,9 +90,10 @@ TEST_F(AtomicWrites, AConnectionKilledMidSaveWritesNothingAndTheNextSaveWorks) {
   std::thread save([&] {
     page = PostForm("/admin/article/add", With(ValidArticle("slow", "Медленная"), {{"tag", "2"}}));
   });
+  // While the trigger runs, the server shows its statement, not the insert.
   for (int i = 0; i < 200; ++i) {
-    if (!Query("SELECT ID FROM information_schema.PROCESSLIST WHERE INFO LIKE 'INSERT INTO "
-               "article_tag%'")
+    if (!Query("SELECT ID FROM information_schema.PROCESSLIST WHERE DB = DATABASE() AND STATE = "
+               "'User sleep'")
              .empty())
       break;
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
