@@ -16,6 +16,31 @@
 // descriptor limit, where that pipe cannot be opened, and the sanitizer then reports a sound
 // object as broken and ends the server. This program leaves those checks out (the suppression
 // file is found from the source folder that the test script names).
+//
+// The sanitizer reads that file only once a check first fails, and at the limit it could not
+// open the file either (it then ends the server all the same). So the server's process fails
+// one dynamic type check on purpose before its limit is lowered: the suppression silences it,
+// and the file has been read.
+#ifdef BLOG_SANITIZED
+namespace {
+struct Shape {
+  virtual ~Shape() = default;
+};
+struct Square : Shape {
+  void Touch() {}
+};
+void LetTheSanitizerReadItsSuppressions() {
+  Shape shape;
+  Shape* volatile seen = &shape;
+  static_cast<Square*>(seen)->Touch();
+}
+}  // namespace
+#else
+namespace {
+void LetTheSanitizerReadItsSuppressions() {}
+}  // namespace
+#endif
+
 extern "C" const char* __ubsan_default_options() {
   // Read while the sanitizer starts, before anything may be allocated.
   static char options[4096];
@@ -112,6 +137,7 @@ class LowDescriptorLimit {
 
  private:
   [[noreturn]] static void RunChild(const App& app, int portOut, int holdIn) {
+    LetTheSanitizerReadItsSuppressions();
     rlimit limit{256, 256};
     setrlimit(RLIMIT_NOFILE, &limit);
     ServerOptions options;
