@@ -18,8 +18,9 @@ endfunction()
 
 # blog_test(NAME [PREFIX text] [SOURCES file...] [DEPS target...] [LABELS label...])
 # A GoogleTest executable; without SOURCES it takes the folder's .cpp files. Each test case
-# becomes a CTest test, its name led by PREFIX when one is given. Label "db" marks tests that need the MariaDB of `make test`, "smtp"
-# those that need the SMTP peer, "e2e" those that run the built server.
+# becomes a CTest test, its name led by PREFIX when one is given. Label "db" marks tests that
+# need the MariaDB of `make test`, "smtp" those that need the SMTP peer, "e2e" those that run
+# the built server.
 function(blog_test name)
   cmake_parse_arguments(ARG "" "PREFIX" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT ARG_SOURCES)

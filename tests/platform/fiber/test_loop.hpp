@@ -3,16 +3,17 @@
 // A stand-in for a server's event loop, for tests that run code on fibers: work posted to it
 // runs on its threads, and fibers that wait are woken through it.
 
-#include <gtest/gtest.h>
 #include <poll.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
