@@ -21,7 +21,6 @@
 // open the file either (it then ends the server all the same). So the server's process fails
 // one dynamic type check on purpose before its limit is lowered: the suppression silences it,
 // and the file has been read.
-#ifdef BLOG_SANITIZED
 namespace {
 struct Shape {
   virtual ~Shape() = default;
@@ -30,16 +29,13 @@ struct Square : Shape {
   void Touch() {}
 };
 void LetTheSanitizerReadItsSuppressions() {
+#ifdef BLOG_SANITIZED
   Shape shape;
   Shape* volatile seen = &shape;
   static_cast<Square*>(seen)->Touch();
+#endif
 }
 }  // namespace
-#else
-namespace {
-void LetTheSanitizerReadItsSuppressions() {}
-}  // namespace
-#endif
 
 extern "C" const char* __ubsan_default_options() {
   // Read while the sanitizer starts, before anything may be allocated.
