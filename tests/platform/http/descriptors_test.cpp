@@ -5,48 +5,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <thread>
 
 #include "tests/platform/http/server_fixture.hpp"
-
-// Under the undefined-behaviour sanitizer, checking an object's dynamic type may read its
-// memory through a pipe that the sanitizer opens for the purpose. The server below runs at its
-// descriptor limit, where that pipe cannot be opened, and the sanitizer then reports a sound
-// object as broken and ends the server. This program leaves those checks out (the suppression
-// file is found from the source folder that the test script names).
-//
-// The sanitizer reads that file only once a check first fails, and at the limit it could not
-// open the file either (it then ends the server all the same). So the server's process fails
-// one dynamic type check on purpose before its limit is lowered: the suppression silences it,
-// and the file has been read.
-namespace {
-struct Shape {
-  virtual ~Shape() = default;
-};
-struct Square : Shape {
-  void Touch() {}
-};
-void LetTheSanitizerReadItsSuppressions() {
-#ifdef BLOG_SANITIZED
-  Shape shape;
-  Shape* volatile seen = &shape;
-  static_cast<Square*>(seen)->Touch();
-#endif
-}
-}  // namespace
-
-extern "C" const char* __ubsan_default_options() {
-  // Read while the sanitizer starts, before anything may be allocated.
-  static char options[4096];
-  const char* source = std::getenv("BLOG_SOURCE_DIR");
-  if (source) {
-    std::snprintf(options, sizeof options,
-                  "suppressions=%s/tests/platform/http/descriptor_limit.supp", source);
-  }
-  return options;
-}
 
 namespace platform::http {
 namespace {
@@ -96,7 +57,8 @@ TEST(Descriptors, AtTheLimitTheLongestIdleConnectionsCloseFirst) {
 
 // A server in a child process that may open only 256 descriptors: the connection limit
 // follows, so a flood of silent connections beyond it neither silences the server nor makes
-// it fail to accept.
+// it fail to accept. This program is built without the sanitizer's dynamic type check, which
+// cannot work at the limit (see CMakeLists.txt).
 class LowDescriptorLimit {
  public:
   LowDescriptorLimit() {
@@ -133,7 +95,6 @@ class LowDescriptorLimit {
 
  private:
   [[noreturn]] static void RunChild(const App& app, int portOut, int holdIn) {
-    LetTheSanitizerReadItsSuppressions();
     rlimit limit{256, 256};
     setrlimit(RLIMIT_NOFILE, &limit);
     ServerOptions options;
