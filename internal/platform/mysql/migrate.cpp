@@ -60,7 +60,6 @@ std::string WithMissingRight(const Error& err) {
 Result<std::vector<Migration>> ListMigrations(const std::filesystem::path& dir) {
   std::vector<Migration> list;
   std::error_code ec;
-  if (!std::filesystem::is_directory(dir, ec)) return list;
   for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     if (it->path().extension() != ".sql") continue;
     const std::string name = it->path().filename().string();
@@ -68,7 +67,12 @@ Result<std::vector<Migration>> ListMigrations(const std::filesystem::path& dir) 
       return Fail(Error("migration " + name + ": the name must be NNNN_name.sql"));
     list.push_back({name.substr(0, 4), name, it->path()});
   }
-  if (ec) return Fail(Error("migrations in " + dir.string() + ": " + ec.message()));
+  // Named whole: a relative folder is found from a working directory the reader may not know.
+  if (ec) {
+    return Fail(Error("migrations in " +
+                      std::filesystem::absolute(dir).lexically_normal().string() + ": " +
+                      ec.message()));
+  }
   std::ranges::sort(list, {}, &Migration::version);
   for (std::size_t i = 1; i < list.size(); ++i) {
     if (list[i].version == list[i - 1].version)

@@ -118,7 +118,8 @@ class Pool {
   // is recorded (or there is none) nothing but one SELECT is sent: no DDL, so a login with data
   // rights alone keeps working. Otherwise the runners of several processes take turns on a
   // row lock in schema_migrations, held on a connection of its own because DDL commits by
-  // itself. A failure names the file and the server's error (and the right the login lacks).
+  // itself. A failure names the file and the server's error (and the right the login lacks);
+  // a missing folder is a failure too.
   Error Migrate(const std::filesystem::path& dir);
 
   // The idle connections kept now.

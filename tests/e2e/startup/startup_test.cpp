@@ -266,6 +266,29 @@ TEST(StartupTest, EmptyOrMissingAppPortListensOnAPortTheSystemPicks) {
   }
 }
 
+// A tree without db/migrations would start on a schema it cannot know, and fail every save.
+TEST(StartupTest, AMissingMigrationsFolderIsFatalAndNamesIt) {
+  std::unique_ptr<test_support::TestDatabase> db;
+  BLOG_OPEN_TEST_DATABASE(db);
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("startup-no-db-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  AppOptions options;
+  options.db = dir;
+  const int port = test_support::FreePort();
+  options.config = DbConfig(port, db->Settings());
+  App app = App::Start(options);
+  const auto status = app.WaitExit();
+  fs::remove_all(dir);
+  ASSERT_TRUE(status) << app.Stderr();
+  EXPECT_EQ(*status, 1);
+  EXPECT_EQ(FatalText(app.Stderr()), "migrations in " +
+                                         (app.Root() / "db" / "migrations").string() +
+                                         ": No such file or directory");
+  EXPECT_FALSE(test_support::Listening(port));
+}
+
 }  // namespace
 
 // The server brings an old database up to date before it listens; a file that fails is one

@@ -175,7 +175,18 @@ TEST_F(MigrateTest, FileNamesMustBeNumberedOnceEach) {
   File("0001_b.sql", "SELECT 1");
   EXPECT_EQ(pool->Migrate(dir_).Text(),
             "migrations 0001_a.sql and 0001_b.sql have the same number");
-  EXPECT_EQ(pool->Migrate(dir_ / "absent").Text(), "");
+}
+
+// Without its folder the schema would be unknown: the folder is named whole.
+TEST_F(MigrateTest, AMissingFolderIsAnErrorNamingItWhole) {
+  auto pool = OwnerPool();
+  ASSERT_TRUE(pool);
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir_);
+  const std::string err = pool->Migrate("../absent/migrations").Text();
+  fs::current_path(cwd);
+  EXPECT_EQ(err, "migrations in " + (dir_.parent_path() / "absent" / "migrations").string() +
+                     ": No such file or directory");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "tests/support/db/test_database.hpp"
@@ -50,8 +52,24 @@ class FakeEnv : public IEnv {
   const std::string& GetTrustedProxy() const override { return none; }
 };
 
+// Init finds the migrations from the working directory, cmd/app of the tree, as the server does.
+class InCmdApp {
+ public:
+  InCmdApp() {
+    const char* source = std::getenv("BLOG_SOURCE_DIR");
+    std::filesystem::current_path(std::filesystem::path(source ? source : ".") / "cmd" / "app");
+  }
+  InCmdApp(const InCmdApp&) = delete;
+  InCmdApp& operator=(const InCmdApp&) = delete;
+  ~InCmdApp() { std::filesystem::current_path(before_); }
+
+ private:
+  std::filesystem::path before_ = std::filesystem::current_path();
+};
+
 TEST(DbInit, PingsOnceAndKeepsThatConnectionIdle) {
   BLOG_TEST_DATABASE(db);
+  InCmdApp cwd;
   auto pool = Init(FakeEnv(db->Settings()));
   ASSERT_TRUE(pool) << pool.error().Text();
   EXPECT_EQ((*pool)->IdleCount(), 1u);
