@@ -75,10 +75,17 @@ TEST_F(Paging, PagesOfTwoWithLinksBothWaysAndTheirOwnCanonicalAddress) {
     auto reply = Get(port_, c.target);
     ASSERT_EQ(reply.status, 200) << reply.body;
     EXPECT_EQ(Cards(reply.body), c.cards);
-    EXPECT_EQ(Contains(reply.body, "href=\"" + c.newer + "\" rel=\"prev\">← Новее</a>"),
-              !c.newer.empty());
-    EXPECT_EQ(Contains(reply.body, "href=\"" + c.older + "\" rel=\"next\">Старше →</a>"),
-              !c.older.empty());
+    // An empty address: the page has no such link at all.
+    if (c.newer.empty()) {
+      EXPECT_FALSE(Contains(reply.body, "Новее") || Contains(reply.body, "rel=\"prev\""));
+    } else {
+      EXPECT_TRUE(Contains(reply.body, "href=\"" + c.newer + "\" rel=\"prev\">← Новее</a>"));
+    }
+    if (c.older.empty()) {
+      EXPECT_FALSE(Contains(reply.body, "Старше") || Contains(reply.body, "rel=\"next\""));
+    } else {
+      EXPECT_TRUE(Contains(reply.body, "href=\"" + c.older + "\" rel=\"next\">Старше →</a>"));
+    }
     EXPECT_EQ(e2e::ParseHead(reply.body).canonical, c.canonical);
   }
   EXPECT_TRUE(Contains(Get(port_, "/tag/t?page=2").body, "Статей с этим тегом: 5."));

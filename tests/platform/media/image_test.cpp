@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 namespace platform::media {
@@ -77,6 +78,7 @@ TEST(SniffImage, ReadsTheTypeAndSizeOfEachFormat) {
 
 TEST(SniffImage, RefusesWhatIsNoWholePicture) {
   const std::string png = Png(10, 10);
+  const std::string jpeg = Jpeg(100, 100);
   const std::string refused[] = {
       "",
       "<svg xmlns=\"http://www.w3.org/2000/svg\"></svg>",
@@ -86,7 +88,8 @@ TEST(SniffImage, RefusesWhatIsNoWholePicture) {
       png.substr(0, png.size() - 12),                  // no IEND
       png.substr(0, 40),                               // cut inside a chunk
       Png(0, 10),
-      Jpeg(100, 100).substr(0, 20),
+      jpeg.substr(0, 20),               // cut inside the frame header
+      jpeg.substr(0, jpeg.size() - 4),  // cut inside the scan data: no end marker
       Jpeg(100, 0),
       Gif(4, 4).substr(0, 30),
       WebP("VP8L", std::string("\x2f") + Little32(0) + "data").substr(0, 24),
@@ -94,8 +97,8 @@ TEST(SniffImage, RefusesWhatIsNoWholePicture) {
       "GIF89a",
       "RIFF\x10\0\0\0WEBP",
   };
-  int i = 0;
-  for (const std::string& bytes : refused) EXPECT_FALSE(SniffImage(bytes)) << "case " << i++;
+  for (std::size_t i = 0; i < std::size(refused); ++i)
+    EXPECT_FALSE(SniffImage(refused[i])) << "case " << i;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ TEST(SafeName, KeepsLettersAndDigitsOfTheLastSegment) {
       {"Photo 2024.PNG", "photo-2024"},
       {"../../etc/passwd", "passwd"},
       {"..\\..\\boot.ini", "boot"},
+      {"C:\\Users\\me\\photo.png", "photo"},
       {"схема базы.png", ""},
       {"схема-db_v2.png", "db-v2"},
       {"a..b.tar.gz", "a-b-tar"},
