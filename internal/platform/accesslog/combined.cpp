@@ -32,22 +32,6 @@ void AppendTime(std::string& out, std::chrono::system_clock::time_point when) {
   out.append(buffer, n);
 }
 
-bool IsAddress(std::string_view text) {
-  if (text.empty() || text.size() > 45) return false;
-  for (char c : text) {
-    const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') ||
-                    c == '.' || c == ':';
-    if (!ok) return false;
-  }
-  return true;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace
 
 std::string FormatCombined(const Entry& entry) {
@@ -74,15 +58,6 @@ std::string FormatCombined(const Entry& entry) {
   const int m = std::snprintf(numbers, sizeof numbers, " %.3f", seconds);
   line.append(numbers, static_cast<std::size_t>(m));
   return line;
-}
-
-std::string_view ClientAddress(std::string_view peer, std::string_view forwardedFor,
-                               std::string_view trustedProxy) {
-  if (trustedProxy.empty() || peer != trustedProxy || forwardedFor.empty()) return peer;
-  const std::size_t comma = forwardedFor.rfind(',');
-  const std::string_view last =
-      Trim(comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1));
-  return IsAddress(last) ? last : peer;
 }
 
 }  // namespace platform::accesslog

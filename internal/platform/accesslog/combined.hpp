@@ -27,9 +27,4 @@ struct Entry {
 // request can add a line or a field of its own.
 std::string FormatCombined(const Entry& entry);
 
-// The client of a request: `peer`, or, when `peer` is `trustedProxy`, the last address that
-// proxy appended to X-Forwarded-For (the earlier ones are the client's own word).
-std::string_view ClientAddress(std::string_view peer, std::string_view forwardedFor,
-                               std::string_view trustedProxy);
-
 }  // namespace platform::accesslog

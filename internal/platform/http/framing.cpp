@@ -4,6 +4,7 @@
 #include <cctype>
 #include <optional>
 
+#include "internal/platform/http/ip_address.hpp"
 #include "internal/platform/text/ascii.hpp"
 
 namespace platform::http {
@@ -28,6 +29,32 @@ std::optional<std::string_view> FinalCoding(const Headers& fields) {
   return last;
 }
 
+// unreserved / sub-delims of RFC 3986.
+bool IsRegNameChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) ||
+         std::string_view("-._~!$&'()*+,;=").find(c) != std::string_view::npos;
+}
+
+bool IsRegName(std::string_view host) {
+  for (std::size_t i = 0; i < host.size(); ++i) {
+    if (host[i] == '%') {
+      if (i + 2 >= host.size() || text::HexDigitValue(host[i + 1]) < 0 ||
+          text::HexDigitValue(host[i + 2]) < 0) {
+        return false;
+      }
+      i += 2;
+    } else if (!IsRegNameChar(host[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool IsPort(std::string_view port) {
+  return std::all_of(port.begin(), port.end(),
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
 bool IsSchemeChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
 }
@@ -37,9 +64,23 @@ bool IsSchemeChar(char c) {
 bool SoundFraming(const Headers& fields, bool http11) {
   std::optional<std::string_view> coding = FinalCoding(fields);
   if (coding && !text::EqualsIgnoreCase(*coding, "chunked")) return false;
-  auto hosts = std::count_if(fields.Fields().begin(), fields.Fields().end(),
-                             [](const auto& f) { return text::EqualsIgnoreCase(f.first, "Host"); });
+  std::size_t hosts = 0;
+  for (const auto& [name, value] : fields.Fields()) {
+    if (!text::EqualsIgnoreCase(name, "Host")) continue;
+    if (++hosts > 1 || !IsValidHost(value)) return false;
+  }
   return hosts == 1 || (hosts == 0 && !http11);
+}
+
+bool IsValidHost(std::string_view value) {
+  const bool bracketed = value.starts_with('[');
+  const std::size_t hostEnd = bracketed ? value.find(']') : value.find(':');
+  if (bracketed && hostEnd == std::string_view::npos) return false;
+  const std::string_view host =
+      value.substr(0, hostEnd == std::string_view::npos ? hostEnd : hostEnd + bracketed);
+  const std::string_view rest = value.substr(host.size());
+  if (!rest.empty() && (rest.front() != ':' || !IsPort(rest.substr(1)))) return false;
+  return bracketed ? IsIpv6Address(host.substr(1, host.size() - 2)) : IsRegName(host);
 }
 
 std::string OriginForm(std::string_view target) {

@@ -1,8 +1,8 @@
 #include "internal/server/operations/operations.hpp"
 
-#include <arpa/inet.h>
-
 #include "internal/platform/accesslog/combined.hpp"
+#include "internal/platform/http/client_address.hpp"
+#include "internal/platform/http/ip_address.hpp"
 #include "internal/platform/prometheus/process.hpp"
 #include "internal/platform/text/integer.hpp"
 
@@ -13,18 +13,15 @@ namespace prometheus = platform::prometheus;
 
 namespace {
 
-// A listener for scrapers: a handful of connections on one event loop is plenty.
-http::ServerOptions MetricsServerOptions() {
+// A listener for scrapers: a handful of connections on one event loop is plenty. A scraper
+// sends its request at once, so a head still unfinished after a few seconds is no scraper's,
+// and its slot is freed well before the next scrape.
+http::ServerOptions MetricsServerOptions(const Settings& settings) {
   http::ServerOptions options;
   options.maxConnections = 64;
   options.ioThreads = 1;
+  options.timeLimits.head = settings.metricsHeadLimit;
   return options;
-}
-
-bool IsIpAddress(const std::string& text) {
-  unsigned char buffer[16];
-  return inet_pton(AF_INET, text.c_str(), buffer) == 1 ||
-         inet_pton(AF_INET6, text.c_str(), buffer) == 1;
 }
 
 void WriteBuildInfo(prometheus::Exposition& out) {
@@ -46,7 +43,7 @@ platform::Error CheckSettings(const Settings& settings) {
                              settings.metricsAddress + "\"");
     }
   }
-  if (!settings.trustedProxy.empty() && !IsIpAddress(settings.trustedProxy)) {
+  if (!settings.trustedProxy.empty() && !http::IsIpAddress(settings.trustedProxy)) {
     return platform::Error("TRUSTED_PROXY: want an IP address, got \"" + settings.trustedProxy +
                            "\"");
   }
@@ -70,7 +67,7 @@ platform::Result<std::unique_ptr<Operations>> Operations::Start(
       return platform::Error{};
     });
     auto server = http::Server::Start(ops->metricsApp_, ops->settings_.metricsAddress,
-                                      MetricsServerOptions());
+                                      MetricsServerOptions(ops->settings_));
     if (!server) return platform::Fail(platform::Error("METRICS_ADDR: " + server.error().Text()));
     ops->metricsServer_ = std::move(*server);
   }
@@ -93,8 +90,7 @@ void Operations::Record(const http::Exchange& exchange) {
   if (!log_) return;
   const http::Request& request = exchange.request;
   log_->Write(platform::accesslog::FormatCombined({
-      .client = platform::accesslog::ClientAddress(
-          exchange.peer, request.headers.Get("X-Forwarded-For"), settings_.trustedProxy),
+      .client = http::ClientAddress(exchange.peer, request.headers, settings_.trustedProxy),
       .received = exchange.received,
       .method = request.method.empty() ? "-" : std::string_view(request.method),
       .target = request.target.empty() ? "-" : std::string_view(request.target),
@@ -112,6 +108,8 @@ void Operations::RequestLogReopen() {
 }
 
 bool Operations::LogsToFile() const { return log_ && settings_.accessLog != "-"; }
+
+int Operations::MetricsPort() const { return metricsServer_ ? metricsServer_->Port() : 0; }
 
 std::string Operations::MetricsPage() const {
   prometheus::Exposition out;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,9 @@ struct Settings {
   std::string metricsAddress;  // METRICS_ADDR: "host:port"; empty: no metrics listener
   std::string accessLog;       // ACCESS_LOG: a file, "-" for standard output; empty: no log
   std::string trustedProxy;    // TRUSTED_PROXY: the peer whose X-Forwarded-For is believed
+  // How long the metrics listener waits for a whole request head; not configured (tests
+  // shorten it).
+  std::chrono::milliseconds metricsHeadLimit = std::chrono::seconds(5);
 };
 
 // Writes some families of the metrics page (the cache's, the pool's, the mailer's...).
@@ -39,6 +43,8 @@ class Operations {
   // Asks the access log to reopen its file after a rotation; safe in a signal handler.
   void RequestLogReopen();
   bool LogsToFile() const;
+  // The metrics listener's port; 0 when there is none.
+  int MetricsPort() const;
 
   // The metrics page as it reads now.
   std::string MetricsPage() const;

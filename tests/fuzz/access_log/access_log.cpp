@@ -1,7 +1,8 @@
 // What a client puts into an access-log line: the request's method, target, Referer and
-// User-Agent, and the X-Forwarded-For that a trusted proxy passes on. The input holds them
-// separated by NUL bytes. The line must stay one line of printable ASCII with its three quoted
-// fields, and the client address must come from the peer or from X-Forwarded-For.
+// User-Agent, and the X-Forwarded-For lines that a trusted proxy passes on. The input holds
+// them separated by NUL bytes, every part after the fourth being one X-Forwarded-For line. The
+// line must stay one line of printable ASCII with its three quoted fields, and the client
+// address must come from the peer or from X-Forwarded-For.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "internal/platform/accesslog/combined.hpp"
+#include "internal/platform/http/client_address.hpp"
 
 namespace {
 
@@ -21,19 +23,27 @@ bool Within(std::string_view part, std::string_view whole) {
   return part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size();
 }
 
+bool WithinAny(std::string_view part, const platform::http::Headers& headers) {
+  return std::any_of(headers.Fields().begin(), headers.Fields().end(),
+                     [&](const auto& field) { return Within(part, field.second); });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  std::array<std::string_view, 5> fields{};  // method, target, referer, user agent, forwarded
-  for (std::string_view& field : fields) {
+  auto nextPart = [&input] {
     const std::size_t nul = input.find('\0');
-    field = input.substr(0, nul);
+    const std::string_view part = input.substr(0, nul);
     input.remove_prefix(nul == input.npos ? input.size() : nul + 1);
-  }
-  const std::string_view forwarded = fields[4];
-  const std::string_view client = platform::accesslog::ClientAddress(kProxy, forwarded, kProxy);
-  if (!Within(client, kProxy) && !Within(client, forwarded)) std::abort();
+    return part;
+  };
+  std::array<std::string_view, 4> fields{};  // method, target, referer, user agent
+  for (std::string_view& field : fields) field = nextPart();
+  platform::http::Headers headers;
+  while (!input.empty()) headers.Add("X-Forwarded-For", nextPart());
+  const std::string_view client = platform::http::ClientAddress(kProxy, headers, kProxy);
+  if (!Within(client, kProxy) && !WithinAny(client, headers)) std::abort();
 
   platform::accesslog::Entry entry;
   entry.client = client;

@@ -39,23 +39,5 @@ TEST(CombinedLog, NoRequestTextCanLeaveItsField) {
   EXPECT_EQ(line.find('\n'), std::string::npos);
 }
 
-TEST(CombinedLog, TheClientComesFromForwardedForOnlyBehindTheTrustedProxy) {
-  struct Case {
-    std::string_view peer, forwardedFor, trusted, want;
-  };
-  for (const Case& c : {
-           Case{"127.0.0.1", "203.0.113.7", "", "127.0.0.1"},
-           Case{"127.0.0.1", "203.0.113.7", "127.0.0.1", "203.0.113.7"},
-           Case{"127.0.0.1", "6.6.6.6, 203.0.113.7", "127.0.0.1", "203.0.113.7"},
-           Case{"127.0.0.1", " 2001:db8::1 ", "127.0.0.1", "2001:db8::1"},
-           Case{"198.51.100.2", "203.0.113.7", "127.0.0.1", "198.51.100.2"},
-           Case{"127.0.0.1", "", "127.0.0.1", "127.0.0.1"},
-           Case{"127.0.0.1", "<script>", "127.0.0.1", "127.0.0.1"},
-       }) {
-    EXPECT_EQ(ClientAddress(c.peer, c.forwardedFor, c.trusted), c.want)
-        << c.peer << " / " << c.forwardedFor;
-  }
-}
-
 }  // namespace
 }  // namespace platform::accesslog

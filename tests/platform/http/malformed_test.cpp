@@ -176,6 +176,10 @@ TEST_F(MalformedTest, FramingIsReadAsRfc9112Says) {
       {"two hosts", "GET / HTTP/1.1\r\nHost: x\r\nHost: y\r\n\r\n", "error 400", true},
       {"two hosts in 1.0", "GET / HTTP/1.0\r\nHost: x\r\nHost: y\r\n\r\n", "error 400", true},
       {"1.0 without host", "GET / HTTP/1.0\r\n\r\n", "home", true},
+      {"host with a blank", "GET / HTTP/1.1\r\nHost: a b\r\n\r\n", "error 400", true},
+      {"host with a slash in 1.0", "GET / HTTP/1.0\r\nHost: a/b\r\n\r\n", "error 400", true},
+      {"IPv6 host and port", "GET / HTTP/1.1\r\nHost: [::1]:8080\r\nConnection: close\r\n\r\n",
+       "home", true},
       {"chunked last",
        "POST /size HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip, CHUNKED\r\n"
        "Connection: close\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
