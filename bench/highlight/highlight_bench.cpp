@@ -1,6 +1,7 @@
 // What highlighting adds to building an article page: the pass over an article of ten code
 // blocks in ten languages, against the same article whose blocks name a language nobody knows
-// (scanned, left as they are), and Markdown rendering of a source of the same size.
+// (scanned, left as they are), the article whose blocks were highlighted before, and Markdown
+// rendering of a source of the same size.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -59,9 +60,19 @@ std::string Article(bool known) {
 
 void BM_CodeBlocksHighlighted(benchmark::State& state) {
   const std::string html = Article(true);
-  for (auto _ : state) benchmark::DoNotOptimize(platform::highlight::CodeBlocks(html));
+  platform::highlight::BlockCache keepsNothing(0);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(platform::highlight::CodeBlocks(html, {}, keepsNothing));
+  }
 }
 BENCHMARK(BM_CodeBlocksHighlighted)->ThreadRange(1, 4)->UseRealTime();
+
+// The same article again: every block is taken from the cache of highlighted blocks.
+void BM_CodeBlocksFromTheBlockCache(benchmark::State& state) {
+  const std::string html = Article(true);
+  for (auto _ : state) benchmark::DoNotOptimize(platform::highlight::CodeBlocks(html));
+}
+BENCHMARK(BM_CodeBlocksFromTheBlockCache);
 
 void BM_CodeBlocksUnknownLanguage(benchmark::State& state) {
   const std::string html = Article(false);

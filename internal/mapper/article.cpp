@@ -1,6 +1,7 @@
 #include "internal/mapper/article.hpp"
 
 #include "internal/helpers/datetime/datetime.hpp"
+#include "internal/platform/text/xml_safe.hpp"
 
 namespace blog::mapper {
 
@@ -8,6 +9,12 @@ namespace {
 
 using models::OptionalText;
 using models::TextOf;
+using platform::text::XmlSafe;
+
+OptionalText Showable(const OptionalText& text) {
+  if (!text) return std::nullopt;
+  return XmlSafe(*text);
+}
 
 OptionalText PresentUnlessEmpty(const std::string& text) {
   if (text.empty()) return std::nullopt;
@@ -25,11 +32,11 @@ platform::Result<dto::ArticlePreviewDTO> ConvertPreview(const models::ArticlePre
   if (!date) return platform::Fail(date.error());
   return dto::ArticlePreviewDTO{
       .ID = m.ID,
-      .URL = m.URL,
-      .Title = m.Title,
+      .URL = XmlSafe(m.URL),
+      .Title = XmlSafe(m.Title),
       .PublishTime = std::move(*date),
-      .PreviewText = TextOf(m.PreviewText),
-      .Image = TextOf(m.Image),
+      .PreviewText = XmlSafe(TextOf(m.PreviewText)),
+      .Image = XmlSafe(TextOf(m.Image)),
   };
 }
 
@@ -52,14 +59,25 @@ platform::Result<dto::ArticleDTO> ConvertArticleModelToDTO(const models::Article
   if (!date) return platform::Fail(date.error());
   return dto::ArticleDTO{
       .ID = m.ID,
-      .URL = m.URL,
-      .Title = m.Title,
+      .URL = XmlSafe(m.URL),
+      .Title = XmlSafe(m.Title),
       .PublishTime = std::move(*date),
-      .Text = m.Text,
-      .Image = TextOf(m.Image),
-      .MetaKeywords = TextOf(m.MetaKeywords),
-      .MetaDescription = TextOf(m.MetaDescription),
+      .Text = XmlSafe(m.Text),
+      .Image = XmlSafe(TextOf(m.Image)),
+      .MetaKeywords = XmlSafe(TextOf(m.MetaKeywords)),
+      .MetaDescription = XmlSafe(TextOf(m.MetaDescription)),
   };
+}
+
+models::Article WithShowableText(models::Article m) {
+  m.URL = XmlSafe(m.URL);
+  m.Title = XmlSafe(m.Title);
+  m.Text = XmlSafe(m.Text);
+  m.PreviewText = Showable(m.PreviewText);
+  m.Image = Showable(m.Image);
+  m.MetaKeywords = Showable(m.MetaKeywords);
+  m.MetaDescription = Showable(m.MetaDescription);
+  return m;
 }
 
 platform::Result<std::vector<dto::ArticleDTO>> ConvertArticleModelsToDTO(

@@ -10,6 +10,10 @@
 
 namespace blog::mapper {
 
+// Every text of a view record is shown on a page: conversions to one make it valid UTF-8
+// without NUL or other control characters (platform::text::XmlSafe), whatever bytes the
+// database row holds.
+
 // Each conversion that reads a stored publication time fails with the parse error of the first
 // time that does not parse, and then yields nothing: never part of a list.
 
@@ -17,6 +21,10 @@ platform::Result<std::vector<dto::ArticleDTO>> ConvertArticleModelsToDTO(
     const std::vector<models::Article>& m);
 
 platform::Result<dto::ArticleDTO> ConvertArticleModelToDTO(const models::Article& m);
+
+// The stored article with its texts made valid as a view record's are, for a page that shows
+// the model itself (its head).
+models::Article WithShowableText(models::Article m);
 
 platform::Result<std::vector<dto::ArticlePreviewDTO>> ConvertArticlePreviewModelsToDTO(
     const std::vector<models::ArticlePreview>& m);

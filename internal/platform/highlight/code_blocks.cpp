@@ -65,7 +65,22 @@ std::optional<std::string> Unescape(std::string_view html) {
 
 }  // namespace
 
-std::string CodeBlocks(std::string_view html) {
+std::string CodeBlocks(std::string_view html, const Bounds& bounds, BlockCache& cache) {
+  const Bounds::Clock::time_point start = bounds.now();
+  bool budgetSpent = false;
+  // The highlighted content of a block, from the cache or made within the bounds.
+  auto highlighted = [&](std::string_view language,
+                         std::string_view content) -> std::optional<std::string> {
+    if (content.size() > bounds.maxBlockBytes) return std::nullopt;
+    if (std::optional<std::string> kept = cache.Find(language, content)) return kept;
+    budgetSpent = budgetSpent || bounds.now() - start >= bounds.budget;
+    if (budgetSpent) return std::nullopt;
+    std::optional<std::string> code = Unescape(content);
+    std::optional<std::string> spans = code ? Code(language, *code) : std::nullopt;
+    if (spans) cache.Keep(language, content, *spans);
+    return spans;
+  };
+
   std::string out;
   std::size_t copied = 0;
   for (std::size_t at = html.find(kOpen); at != std::string_view::npos; at = html.find(kOpen, at)) {
@@ -80,9 +95,8 @@ std::string CodeBlocks(std::string_view html) {
     const std::size_t contentEnd = html.find(kClose, contentStart);
     if (contentEnd == std::string_view::npos) break;
 
-    std::optional<std::string> code =
-        Unescape(html.substr(contentStart, contentEnd - contentStart));
-    std::optional<std::string> spans = code ? Code(language, *code) : std::nullopt;
+    std::optional<std::string> spans =
+        highlighted(language, html.substr(contentStart, contentEnd - contentStart));
     if (spans) {
       if (out.empty()) out.reserve(html.size() * 2);
       out.append(html.substr(copied, contentStart - copied));
@@ -94,6 +108,11 @@ std::string CodeBlocks(std::string_view html) {
   if (copied == 0) return std::string(html);
   out.append(html.substr(copied));
   return out;
+}
+
+std::string CodeBlocks(std::string_view html) {
+  static BlockCache cache;
+  return CodeBlocks(html, Bounds{}, cache);
 }
 
 }  // namespace platform::highlight

@@ -5,6 +5,7 @@
 #include "internal/platform/value/bytes.hpp"
 #include "internal/services/cache/flights.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <list>
 #include <mutex>
@@ -167,7 +168,7 @@ class cache final : public ICache, public StatisticsSource {
     std::vector<Held> released;
     std::unique_lock lock(mu_);
     if (generation && *generation != generation_.load(std::memory_order_relaxed)) return;
-    if (bytes > options_.maxBytes) return;
+    if (bytes > MaxEntryBytes()) return;
 
     if (const auto it = data_.index.find(key); it != data_.index.end()) {
       Slot& slot = it->second;
@@ -189,6 +190,8 @@ class cache final : public ICache, public StatisticsSource {
     data_.bytes += bytes;
   }
 
+  std::size_t MaxEntryBytes() const { return std::min(options_.maxBytes, options_.maxEntryBytes); }
+
   // Lets go of the slot's value and of what was made from it (freed once the lock is
   // released), and of their count.
   void Release(Slot& slot, std::vector<Held>& released) {
@@ -209,7 +212,7 @@ class cache final : public ICache, public StatisticsSource {
   void Recount(Slot& slot, std::vector<Held>& released) {
     const std::size_t own = slot.bytes - slot.madeBytes;
     std::size_t made = slot.made ? slot.made->Bytes() : 0;
-    if (own + made > options_.maxBytes) {
+    if (own + made > MaxEntryBytes()) {
       released.push_back(std::exchange(slot.made, nullptr));
       made = 0;
     }

@@ -16,12 +16,18 @@ inline constexpr std::size_t kMaxEntries = 10'000;
 inline constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
 // The index node, the order node and the bookkeeping of one entry.
 inline constexpr std::size_t kEntryOverhead = 160;
+// The most bytes one entry may take, counted as above: a sixteenth of the budget, so that a
+// few huge pages (an article of many kilobytes of highlighted code under each letter-case
+// spelling of its address) cannot push every other page out. Larger page data is served but
+// not kept; a render that would take its entry past this is not kept either.
+inline constexpr std::size_t kMaxEntryBytes = kMaxBytes / 16;
 
 struct Options {
   // Concurrent misses of one key wait for a single build and share its outcome.
   bool singleFlight = false;
   std::size_t maxEntries = kMaxEntries;
   std::size_t maxBytes = kMaxBytes;
+  std::size_t maxEntryBytes = kMaxEntryBytes;
 };
 
 // What the cache tells an operator.

@@ -64,11 +64,14 @@ platform::http::Handler ArticleHandler(std::shared_ptr<const IServiceProvider> s
                           auto stored = sp->GetArticleRepository().GetByURL(ctx, slug);
                           if (!stored) return platform::Fail(NotFoundIfNoRows(stored.error()));
                           if (!stored->IsActive) return platform::Fail(NotFound());
-                          auto view = mapper::ConvertArticleModelToDTO(*stored);
+                          const models::Article article =
+                              mapper::WithShowableText(std::move(*stored));
+                          auto view = mapper::ConvertArticleModelToDTO(article);
                           if (!view) return platform::Fail(view.error());
-                          auto own = ArticleTags(*sp, ctx, stored->ID);
+                          auto own = ArticleTags(*sp, ctx, article.ID);
                           if (!own) return platform::Fail(own.error());
-                          auto data = ArticlePageData(*sp, ctx, *stored, std::move(*view), *own);
+                          auto data = ArticlePageData(*sp, ctx, article, std::move(*view),
+                                                      mapper::WithShowableText(std::move(*own)));
                           if (!data) return platform::Fail(data.error());
                           return platform::Value(std::move(*data));
                         });

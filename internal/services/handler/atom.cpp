@@ -3,21 +3,21 @@
 #include <pugixml.hpp>
 #include <sstream>
 
-#include "internal/services/handler/xml_text.hpp"
+#include "internal/platform/text/xml_safe.hpp"
 
 namespace blog::handler {
 
 namespace {
 
 void Text(pugi::xml_node parent, const char* name, const std::string& text) {
-  parent.append_child(name).text().set(XmlSafe(text).c_str());
+  parent.append_child(name).text().set(platform::text::XmlSafe(text).c_str());
 }
 
 void Link(pugi::xml_node parent, const char* rel, const std::string& href, const char* type) {
   pugi::xml_node link = parent.append_child("link");
   link.append_attribute("rel") = rel;
   link.append_attribute("type") = type;
-  link.append_attribute("href") = XmlSafe(href).c_str();
+  link.append_attribute("href") = platform::text::XmlSafe(href).c_str();
 }
 
 void Entry(pugi::xml_node feed, const AtomEntry& e) {
@@ -28,16 +28,16 @@ void Entry(pugi::xml_node feed, const AtomEntry& e) {
   Text(entry, "published", e.published);
   Text(entry, "updated", e.updated);
   for (const std::string& name : e.categories) {
-    entry.append_child("category").append_attribute("term") = XmlSafe(name).c_str();
+    entry.append_child("category").append_attribute("term") = platform::text::XmlSafe(name).c_str();
   }
   if (!e.summary.empty()) {
     pugi::xml_node summary = entry.append_child("summary");
     summary.append_attribute("type") = "text";
-    summary.text().set(XmlSafe(e.summary).c_str());
+    summary.text().set(platform::text::XmlSafe(e.summary).c_str());
   }
   pugi::xml_node content = entry.append_child("content");
   content.append_attribute("type") = "html";
-  content.text().set(XmlSafe(e.contentHtml).c_str());
+  content.text().set(platform::text::XmlSafe(e.contentHtml).c_str());
 }
 
 }  // namespace

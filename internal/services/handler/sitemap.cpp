@@ -3,7 +3,7 @@
 #include <pugixml.hpp>
 #include <sstream>
 
-#include "internal/services/handler/xml_text.hpp"
+#include "internal/platform/text/xml_safe.hpp"
 
 namespace blog::handler {
 
@@ -16,7 +16,7 @@ std::string SitemapXml(const std::vector<SitemapURL>& urls) {
   set.append_attribute("xmlns") = "http://www.sitemaps.org/schemas/sitemap/0.9";
   for (const SitemapURL& u : urls) {
     pugi::xml_node url = set.append_child("url");
-    url.append_child("loc").text().set(XmlSafe(u.loc).c_str());
+    url.append_child("loc").text().set(platform::text::XmlSafe(u.loc).c_str());
     if (!u.lastmod.empty()) url.append_child("lastmod").text().set(u.lastmod.c_str());
   }
   std::ostringstream out;

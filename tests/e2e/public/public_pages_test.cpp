@@ -289,6 +289,40 @@ TEST_F(PublicPages, HostileTitlesAndTagNamesAreEscapedWhileTheBodyIsMarkup) {
   EXPECT_TRUE(Contains(Get(port_, "/article/xss").body, "<p>Тело с <b>разметкой</b></p>"));
 }
 
+TEST_F(PublicPages, StrayBytesOfARowReachThePagesAsReplacementCharacters) {
+  // Columns as an older schema may have them: bytes, so a row can hold what is no UTF-8.
+  ASSERT_EQ(db_->Exec("ALTER TABLE article MODIFY title VARBINARY(255) NOT NULL, "
+                      "MODIFY text LONGBLOB NOT NULL, MODIFY preview_text BLOB NULL"),
+            "");
+  e2e::InsertArticle(*db_, {.url = "bytes", .title = "t"});
+  ASSERT_EQ(db_->Exec("UPDATE article SET title = CONCAT('Заго', X'00', 'ловок', X'FF'), "
+                      "text = CONCAT('<p>те', X'D0', 'кст', X'00', '</p>'), "
+                      "preview_text = CONCAT('ан', X'C3', 'онс', X'00')"),
+            "");
+  ASSERT_NO_FATAL_FAILURE(Start());
+
+  const std::string fffd = "\xEF\xBF\xBD";
+  struct Case {
+    const char* target;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"/article/bytes", "Заголовок" + fffd},
+      {"/article/bytes", "<p>те" + fffd + "кст</p>"},
+      {"/", "Заголовок" + fffd},
+      {"/", "ан" + fffd + "онс"},
+  };
+  for (const Case& c : cases) {
+    const HttpReply r = Get(port_, c.target);
+    ExpectPage(r);
+    EXPECT_TRUE(Contains(r.body, c.shown)) << c.target << "\n" << r.body;
+    EXPECT_FALSE(Contains(r.body, std::string_view("\0", 1))) << c.target;
+    for (const char* raw : {"ловок\xFF", "те\xD0кст", "ан\xC3онс"}) {
+      EXPECT_FALSE(Contains(r.body, raw)) << c.target;
+    }
+  }
+}
+
 TEST_F(PublicPages, NullTitleInAListedRowGivesTheInternalErrorPageAndAMail) {
   auto peer = test_support::SmtpPeer::Start({});
   ASSERT_EQ(db_->Exec("ALTER TABLE article MODIFY title VARCHAR(255) NULL"), "");

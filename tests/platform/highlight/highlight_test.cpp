@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -119,6 +121,87 @@ TEST(HighlightCodeBlocks, HighlightsEveryBlockAndKeepsTheTextBetween) {
             "<pre><code class=\"language-go\">x</code></pre>A"
             "<pre><code class=\"language-klingon\">k</code></pre>B"
             "<pre><code class=\"language-go\"><span class=\"hl-keyword\">func</span></code></pre>");
+}
+
+// One block of `language` whose content is `code`, as an article holds it.
+std::string Block(std::string_view language, std::string_view code) {
+  return "<pre><code class=\"language-" + std::string(language) + "\">" + std::string(code) +
+         "</code></pre>";
+}
+
+bool Highlighted(std::string_view html) { return html.find("<span class=") != html.npos; }
+
+TEST(HighlightCodeBlocks, LeavesABlockLargerThanTheLimitAsABlockOfAnUnknownLanguage) {
+  const std::string atLimit = "func" + std::string(Bounds{}.maxBlockBytes - 4, ' ');
+  const std::string html = Block("go", atLimit);
+  EXPECT_TRUE(Highlighted(CodeBlocks(html)));
+  const std::string over = Block("go", atLimit + " ");
+  EXPECT_EQ(CodeBlocks(over), over);
+
+  BlockCache cache;
+  const std::string small = Block("go", "func f() {}");
+  EXPECT_EQ(CodeBlocks(small, {.maxBlockBytes = 10}, cache), small);
+  EXPECT_TRUE(Highlighted(CodeBlocks(small, {.maxBlockBytes = 11}, cache)));
+}
+
+TEST(HighlightCodeBlocks, LeavesTheBlocksAfterTheBudgetIsSpentAsTheyAre) {
+  const std::string first = Block("go", "func a() {}");
+  const std::string second = Block("go", "func b() {}");
+  {
+    BlockCache cache;
+    const std::string html = first + second;
+    EXPECT_EQ(CodeBlocks(html, {.budget = Bounds::Clock::duration::zero()}, cache), html);
+  }
+  // Each reading of the clock finds it a second later: the first block is highlighted within
+  // the budget of a second and a half, the second is looked at when two seconds have passed.
+  BlockCache cache;
+  Bounds::Clock::time_point clock{};
+  const Bounds bounds{.budget = std::chrono::milliseconds(1500), .now = [&clock] {
+                        clock += std::chrono::seconds(1);
+                        return clock;
+                      }};
+  const std::string out = CodeBlocks(first + second, bounds, cache);
+  EXPECT_TRUE(Highlighted(out.substr(0, out.size() - second.size()))) << out;
+  EXPECT_TRUE(out.ends_with(second)) << out;
+}
+
+TEST(HighlightCodeBlocks, HighlightsABlockOnceAndThenTakesItFromTheCache) {
+  BlockCache cache;
+  const std::string block = Block("go", "func f() {}");
+  const std::string highlighted = CodeBlocks(block, {}, cache);
+  ASSERT_TRUE(Highlighted(highlighted));
+  const std::size_t open = std::string_view("<pre><code class=\"language-go\">").size();
+  const std::size_t close = std::string_view("</code></pre>").size();
+  EXPECT_EQ(cache.Find("go", "func f() {}"),
+            highlighted.substr(open, highlighted.size() - open - close));
+  // Spent budgets still show what the cache holds, and the cache is what is shown.
+  const Bounds spent{.budget = Bounds::Clock::duration::zero()};
+  EXPECT_EQ(CodeBlocks(block, spent, cache), highlighted);
+  cache.Keep("go", "x", "<span class=\"hl-keyword\">kept</span>");
+  EXPECT_EQ(CodeBlocks(Block("go", "x"), spent, cache),
+            Block("go", "<span class=\"hl-keyword\">kept</span>"));
+  // The language is part of the key.
+  EXPECT_EQ(CodeBlocks(Block("rust", "x"), spent, cache), Block("rust", "x"));
+}
+
+TEST(HighlightBlockCache, DropsTheLeastRecentlyUsedBlockAtItsBound) {
+  const std::size_t perBlock = std::string_view("go\na").size() + 4 + BlockCache::kEntryOverhead;
+  BlockCache cache(2 * perBlock);
+  cache.Keep("go", "a", "AAAA");
+  cache.Keep("go", "b", "BBBB");
+  EXPECT_EQ(cache.Bytes(), 2 * perBlock);
+  EXPECT_TRUE(cache.Find("go", "a"));  // now b is the least recently used
+  cache.Keep("go", "c", "CCCC");
+  EXPECT_EQ(cache.Find("go", "a"), "AAAA");
+  EXPECT_FALSE(cache.Find("go", "b"));
+  EXPECT_EQ(cache.Find("go", "c"), "CCCC");
+  EXPECT_EQ(cache.Bytes(), 2 * perBlock);
+
+  // A block larger than the whole bound is not kept and drops nothing.
+  cache.Keep("go", "d", std::string(2 * perBlock, 'D'));
+  EXPECT_FALSE(cache.Find("go", "d"));
+  EXPECT_TRUE(cache.Find("go", "a"));
+  EXPECT_TRUE(cache.Find("go", "c"));
 }
 
 }  // namespace

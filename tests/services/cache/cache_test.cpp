@@ -147,6 +147,40 @@ TEST(Cache, TheByteBudgetBoundsWhatIsHeld) {
   EXPECT_EQ(source.Stats().bytes, 0U);
 }
 
+// What was made from page data, of a given size.
+struct MadeOf final : ICache::Made {
+  explicit MadeOf(std::size_t bytes) : bytes(bytes) {}
+  std::size_t Bytes() const override { return bytes; }
+  std::size_t bytes;
+};
+
+TEST(Cache, AnEntryLargerThanItsShareOfTheBudgetIsServedButNotKept) {
+  const auto c = Init();
+  const auto article = [](std::size_t textBytes) {
+    return [textBytes] {
+      return platform::Result<platform::Value>(platform::Value::Map{
+          {"pageTitle", "Статья"},
+          {"article", platform::Value::Map{{"Text", std::string(textBytes, 'x')}}}});
+    };
+  };
+  auto huge = c->GetOrBuild("articlehuge", article(kMaxEntryBytes));
+  ASSERT_TRUE(huge);
+  EXPECT_EQ((*huge)->Find("article")->Find("Text")->AsString().size(), kMaxEntryBytes);
+  EXPECT_FALSE(c->Get("articlehuge").has_value());
+  EXPECT_EQ(dynamic_cast<StatisticsSource&>(*c).Stats().bytes, 0U);
+
+  auto large = c->GetOrBuild("articlelarge", article(kMaxEntryBytes / 2));
+  ASSERT_TRUE(large);
+  ASSERT_TRUE(c->Get("articlelarge").has_value());
+  // Its render is kept while the two fit the share, and let go when they would not.
+  c->KeepMade("articlelarge", *large, std::make_shared<const MadeOf>(kMaxEntryBytes / 4));
+  EXPECT_NE(c->FindMade("articlelarge", *large), nullptr);
+  c->KeepMade("articlelarge", *large, std::make_shared<const MadeOf>(kMaxEntryBytes / 2));
+  EXPECT_EQ(c->FindMade("articlelarge", *large), nullptr);
+  EXPECT_TRUE(c->Get("articlelarge").has_value());
+  EXPECT_LE(dynamic_cast<StatisticsSource&>(*c).Stats().bytes, kMaxEntryBytes);
+}
+
 TEST(ApproximateBytes, CountsTextsAndNodes) {
   const std::size_t small = platform::ApproximateBytes(*Page("s"));
   const std::size_t large = platform::ApproximateBytes(*Page(std::string(4096, 'x')));

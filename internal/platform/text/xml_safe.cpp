@@ -1,8 +1,8 @@
-#include "internal/services/handler/xml_text.hpp"
+#include "internal/platform/text/xml_safe.hpp"
 
 #include "internal/platform/text/utf8.hpp"
 
-namespace blog::handler {
+namespace platform::text {
 
 namespace {
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -12,7 +12,7 @@ std::string XmlSafe(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   while (!s.empty()) {
-    const platform::text::CodePoint cp = platform::text::DecodeFirst(s);
+    const CodePoint cp = DecodeFirst(s);
     const char32_t c = cp.value;
     if (!cp.valid || c == 0xFFFE || c == 0xFFFF) {
       out += kReplacement;
@@ -24,4 +24,4 @@ std::string XmlSafe(std::string_view s) {
   return out;
 }
 
-}  // namespace blog::handler
+}  // namespace platform::text

@@ -1,11 +1,11 @@
-#include "internal/services/handler/xml_text.hpp"
+#include "internal/platform/text/xml_safe.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace blog::handler {
+namespace platform::text {
 namespace {
 
 TEST(XmlSafe, KeepsWhatXmlCarriesAndMendsTheRest) {
@@ -31,4 +31,4 @@ TEST(XmlSafe, KeepsWhatXmlCarriesAndMendsTheRest) {
 }
 
 }  // namespace
-}  // namespace blog::handler
+}  // namespace platform::text
