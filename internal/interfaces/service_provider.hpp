@@ -1,5 +1,6 @@
 #pragma once
 
+#include "internal/interfaces/article_markdown.hpp"
 #include "internal/interfaces/cache.hpp"
 #include "internal/interfaces/cache_generation.hpp"
 #include "internal/interfaces/env.hpp"

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "internal/interfaces/article_markdown.hpp"
 #include "internal/interfaces/media.hpp"
 #include "internal/platform/mysql/pool.hpp"
 

@@ -16,9 +16,9 @@ namespace platform::form {
 struct Failure {
   std::string rule;   // "required", "max", "uri"
   std::string param;  // "255" for max, empty otherwise
-  std::string field;  // the field's name, "Title"
+  std::string field;  // the field's name, "Street"
   std::string label;  // what messages call the field, in their own language
-  std::string key;    // record and field name, "ArticleForm.Title"
+  std::string key;    // record and field name, "Address.Street"
 };
 
 // Checks records against the rules of their schema. Meant to be made for one request: it

@@ -15,6 +15,9 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "internal/platform/procstat/procstat.hpp"
 
 namespace platform::metrics {
 
@@ -37,18 +40,11 @@ std::string ReadFile(const char* path) {
 }
 
 std::uint64_t ProcessTicks() {
-  std::string stat = ReadFile("/proc/self/stat");
-  // The command name may hold blanks and parentheses; the fields resume after the last ")".
-  std::size_t close = stat.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream in(stat.substr(close + 2));
-  std::string field;
-  std::uint64_t utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && in >> field; ++i) {
-    if (i == 14) utime = std::stoull(field);
-    if (i == 15) stime = std::stoull(field);
-  }
-  return utime + stime;
+  const std::vector<std::string> stat = procstat::ReadSelf();
+  const auto ticks = [&](std::size_t field) -> std::uint64_t {
+    return field < stat.size() ? std::stoull(stat[field]) : 0;
+  };
+  return ticks(14) + ticks(15);  // user and system time
 }
 
 void HostCpu(std::uint64_t& busy, std::uint64_t& total) {

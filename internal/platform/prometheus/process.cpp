@@ -6,27 +6,14 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "internal/platform/procstat/procstat.hpp"
 
 namespace platform::prometheus {
 
 namespace {
-
-// The fields of /proc/self/stat after the command name, numbered as proc(5) numbers them.
-std::vector<std::string> StatFields() {
-  std::ifstream in("/proc/self/stat");
-  std::string line;
-  std::getline(in, line);
-  std::vector<std::string> fields;
-  const std::size_t close = line.rfind(')');
-  if (close == std::string::npos) return fields;
-  fields.resize(3);  // fields 1 and 2 (pid, comm) are not needed; index 3 is the state
-  std::istringstream rest(line.substr(close + 2));
-  for (std::string field; rest >> field;) fields.push_back(field);
-  return fields;
-}
 
 std::optional<double> BootTime() {
   std::ifstream in("/proc/stat");
@@ -61,7 +48,7 @@ void Gauge(Exposition& out, std::string_view name, std::string_view type, std::s
 }  // namespace
 
 void WriteProcessMetrics(Exposition& out) {
-  const std::vector<std::string> stat = StatFields();
+  const std::vector<std::string> stat = procstat::ReadSelf();
   const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
   const double page = static_cast<double>(sysconf(_SC_PAGESIZE));
   if (stat.size() > 24) {

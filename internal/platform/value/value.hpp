@@ -24,19 +24,19 @@ class Value {
   enum class Kind { Null, Bool, Int, String, Html, List, Map, Record };
 
   Value() = default;
-  Value(bool b) : v_(b) {}                      // NOLINT: implicit by design
-  Value(int i) : v_(std::int64_t{i}) {}         // NOLINT
-  Value(long i) : v_(std::int64_t{i}) {}        // NOLINT
-  Value(long long i) : v_(std::int64_t{i}) {}   // NOLINT
-  Value(std::string s) : v_(std::move(s)) {}    // NOLINT
+  Value(bool b) : v_(b) {}                           // NOLINT: implicit by design
+  Value(int i) : v_(std::int64_t{i}) {}              // NOLINT
+  Value(long i) : v_(std::int64_t{i}) {}             // NOLINT
+  Value(long long i) : v_(std::int64_t{i}) {}        // NOLINT
+  Value(std::string s) : v_(std::move(s)) {}         // NOLINT
   Value(std::string_view s) : v_(std::string(s)) {}  // NOLINT
-  Value(const char* s) : v_(std::string(s)) {}  // NOLINT
+  Value(const char* s) : v_(std::string(s)) {}       // NOLINT
   Value(List list) : v_(std::make_shared<const List>(std::move(list))) {}  // NOLINT
   Value(Map map) : v_(std::make_shared<const Map>(std::move(map))) {}      // NOLINT
 
   // Text marked as trusted markup: printed without escaping.
   static Value Html(std::string markup);
-  // A record: its type name (such as "ArticleDTO") and its fields in declaration order.
+  // A record: its type name (such as "Point") and its fields in declaration order.
   static Value Record(std::string_view type, Fields fields);
 
   Kind kind() const { return static_cast<Kind>(v_.index()); }

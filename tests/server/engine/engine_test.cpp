@@ -7,50 +7,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/env/fake_env.hpp"
+
 namespace blog::server {
 namespace {
 
 namespace fs = std::filesystem;
 using platform::Value;
-
-class FakeEnv final : public IEnv {
- public:
-  std::string version = "v1";
-  bool ga = false;
-
-  const std::string& GetAdminEmail() const override { return empty_; }
-  const std::string& GetAdminPassword() const override { return empty_; }
-  const std::string& GetAdminUser() const override { return empty_; }
-  const std::string& GetAppPort() const override { return empty_; }
-  const std::string& GetDBHost() const override { return empty_; }
-  const std::string& GetDBName() const override { return empty_; }
-  const std::string& GetDBPassword() const override { return empty_; }
-  const std::string& GetDBPort() const override { return empty_; }
-  const std::string& GetDBUser() const override { return empty_; }
-  const std::string& GetSMTPHost() const override { return empty_; }
-  const std::string& GetSMTPPassword() const override { return empty_; }
-  const std::string& GetSMTPPort() const override { return empty_; }
-  const std::string& GetSMTPUser() const override { return empty_; }
-  const std::string& GetStaticVersion() const override { return version; }
-  bool IsGAEnabled() const override { return ga; }
-  const std::string& GetCompression() const override { return empty_; }
-  bool IsStaticCacheEnabled() const override { return false; }
-  bool IsCacheSingleFlight() const override { return false; }
-  bool IsCacheSharedParts() const override { return false; }
-  bool IsCacheFlushAffected() const override { return false; }
-  std::size_t GetDBStatementCache() const override { return 0; }
-  std::size_t GetDBIdleConnections() const override { return 2; }
-  const std::string& GetSiteURL() const override { return empty_; }
-  const std::string& GetSiteAuthor() const override { return empty_; }
-  std::size_t GetPageSize() const override { return 0; }
-  std::chrono::milliseconds GetCacheSync() const override { return {}; }
-  const std::string& GetMetricsAddr() const override { return empty_; }
-  const std::string& GetAccessLog() const override { return empty_; }
-  const std::string& GetTrustedProxy() const override { return empty_; }
-
- private:
-  std::string empty_;
-};
+using test_support::FakeEnv;
 
 // Runs in <root>/cmd/app, as the server does, with templates in <root>/internal/templates.
 class InitEngine : public ::testing::Test {
@@ -121,6 +85,7 @@ TEST_F(InitEngine, FunctionsReadTheConfigurationAndTheClock) {
         "<link href=\"/css/site.css?v={{ version }}\">{{ if ga }}ga{{ end }} {{ now.Year }} "
         "{{ .t | noescape }} {{ .t }} {{ now.Format \"%Y\" }}");
   FakeEnv env;
+  env.static_version = "v1";
   std::string printed;
   auto engine = Init(env, printed);
   std::time_t t = std::time(nullptr);
@@ -130,8 +95,8 @@ TEST_F(InitEngine, FunctionsReadTheConfigurationAndTheClock) {
   Value data = Value::Map{{"t", "<b>x</b>"}};
   EXPECT_EQ(Render(*engine, "f", data), "<link href=\"/css/site.css?v=v1\"> " + year +
                                             " <b>x</b> &lt;b&gt;x&lt;/b&gt; " + year);
-  env.version = "v 2&";
-  env.ga = true;
+  env.static_version = "v 2&";
+  env.ga_enabled = true;
   EXPECT_EQ(Render(*engine, "f", data), "<link href=\"/css/site.css?v=v%202%26\">ga " + year +
                                             " <b>x</b> &lt;b&gt;x&lt;/b&gt; " + year);
 }

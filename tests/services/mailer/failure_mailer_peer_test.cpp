@@ -5,13 +5,14 @@
 
 #include "internal/services/mailer/failure_mailer.hpp"
 #include "internal/services/mailer/mailer.hpp"
-#include "tests/services/mailer/fake_env.hpp"
+#include "tests/support/env/fake_env.hpp"
 #include "tests/support/smtp/smtp_peer.hpp"
 
 namespace blog::mailer {
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::FakeEnv;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 
@@ -19,10 +20,10 @@ using ::testing::HasSubstr;
 TEST(FailureMailerPeer, ABurstOfOneFailureIsOneMailAndOneSummaryAndTwoFailuresTwoMails) {
   auto peer = test_support::SmtpPeer::Start();
   FakeEnv env;
-  env.host = "127.0.0.1";
-  env.port = std::to_string(peer.Port());
-  env.user = peer.User();
-  env.password = peer.Password();
+  env.smtp_host = "127.0.0.1";
+  env.smtp_port = std::to_string(peer.Port());
+  env.smtp_user = peer.User();
+  env.smtp_password = peer.Password();
   auto failures =
       NewFailureMailer(Init(env), "admin@blog.test", "Ошибка на сайте blog.test", {.window = 1s});
 

@@ -3,20 +3,22 @@
 #include <cstdlib>
 
 #include "internal/services/mailer/mailer.hpp"
-#include "tests/services/mailer/fake_env.hpp"
+#include "tests/support/env/fake_env.hpp"
 #include "tests/support/smtp/smtp_peer.hpp"
 
 namespace blog::mailer {
 namespace {
 
+using test_support::FakeEnv;
+
 TEST(MailerPeer, DeliversOverStartTlsAsRawUtf8WithCrlf) {
   auto peer = test_support::SmtpPeer::Start({.starttls = true});
   setenv("SSL_CERT_FILE", peer.CaFile().c_str(), 1);
   FakeEnv env;
-  env.host = "localhost";
-  env.port = std::to_string(peer.Port());
-  env.user = peer.User();
-  env.password = peer.Password();
+  env.smtp_host = "localhost";
+  env.smtp_port = std::to_string(peer.Port());
+  env.smtp_user = peer.User();
+  env.smtp_password = peer.Password();
 
   platform::Error err = Init(env)->Send("admin@blog.test", "Ошибка на сайте blog.test",
                                         "Код: 500\nТекст: boom\n.hidden line\r\nlast");
@@ -48,10 +50,10 @@ TEST(MailerPeer, DeliversOverStartTlsAsRawUtf8WithCrlf) {
 TEST(MailerPeer, WrongPasswordIsRefused) {
   auto peer = test_support::SmtpPeer::Start();
   FakeEnv env;
-  env.host = "127.0.0.1";
-  env.port = std::to_string(peer.Port());
-  env.user = peer.User();
-  env.password = "not-the-password";
+  env.smtp_host = "127.0.0.1";
+  env.smtp_port = std::to_string(peer.Port());
+  env.smtp_user = peer.User();
+  env.smtp_password = "not-the-password";
   platform::Error err = Init(env)->Send("admin@blog.test", "s", "t");
   EXPECT_TRUE(err.Text().starts_with("535 ")) << err.Text();
   EXPECT_TRUE(peer.Mails().empty());

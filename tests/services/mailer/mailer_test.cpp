@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/services/mailer/fake_env.hpp"
+#include "tests/support/env/fake_env.hpp"
 #include "tests/support/smtp/scripted_server.hpp"
 
 namespace blog::mailer {
 namespace {
 
 using test_support::Expect;
+using test_support::FakeEnv;
 using test_support::Reply;
 using test_support::ScriptedSmtpServer;
 using test_support::ScriptStep;
@@ -55,10 +56,10 @@ std::vector<ScriptStep> Delivery() {
 
 FakeEnv Settings(const ScriptedSmtpServer& server) {
   FakeEnv env;
-  env.host = "127.0.0.1";
-  env.port = std::to_string(server.Port());
-  env.user = "user@blog.test";
-  env.password = "s3cret";
+  env.smtp_host = "127.0.0.1";
+  env.smtp_port = std::to_string(server.Port());
+  env.smtp_user = "user@blog.test";
+  env.smtp_password = "s3cret";
   return env;
 }
 
@@ -70,10 +71,10 @@ TEST(Mailer, SendsTheComposedMessageWithTrimmedSettings) {
   ScriptedSmtpServer server(Join({Hello(), Login("VXNlcm5hbWU6"), Delivery()}));
   FakeEnv env = Settings(server);
   // Blanks of several kinds, as a configuration file may carry them after "=".
-  env.host = " \t127.0.0.1\u00A0";
-  env.port = "\u3000" + env.port + " ";
-  env.user = "\u2003user@blog.test\r";
-  env.password = " s3cret\u200A";
+  env.smtp_host = " \t127.0.0.1\u00A0";
+  env.smtp_port = "\u3000" + env.smtp_port + " ";
+  env.smtp_user = "\u2003user@blog.test\r";
+  env.smtp_password = " s3cret\u200A";
   platform::Error err = SendFailureMail(*Init(env));
   auto t = server.Finish();
   EXPECT_FALSE(err) << err.Text();
@@ -85,7 +86,7 @@ TEST(Mailer, DisabledWhenASettingIsEmptyOrBlank) {
     for (std::string blank : {"", "  ", "\t\u00A0\u3000"}) {
       ScriptedSmtpServer server(Hello());
       FakeEnv env = Settings(server);
-      std::string* fields[] = {&env.host, &env.port, &env.user, &env.password};
+      std::string* fields[] = {&env.smtp_host, &env.smtp_port, &env.smtp_user, &env.smtp_password};
       *fields[blanked] = blank;
       platform::Error err = SendFailureMail(*Init(env));
       EXPECT_FALSE(err) << blanked << ": " << err.Text();
