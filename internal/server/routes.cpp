@@ -1,0 +1,94 @@
+#include "internal/server/routes.hpp"
+
+#include <string>
+
+#include "internal/platform/http/layers.hpp"
+#include "internal/server/header_fields.hpp"
+#include "internal/server/health.hpp"
+#include "internal/server/metrics_page.hpp"
+#include "internal/services/handler/admin/article.hpp"
+#include "internal/services/handler/admin/media.hpp"
+#include "internal/services/handler/admin/preview.hpp"
+#include "internal/services/handler/admin/tag.hpp"
+#include "internal/services/handler/feeds.hpp"
+#include "internal/services/handler/media.hpp"
+#include "internal/services/handler/public_pages.hpp"
+
+namespace blog::server {
+
+namespace {
+
+namespace http = platform::http;
+
+http::StaticCaching StaticCachingOf(const IEnv& env) {
+  if (!env.IsStaticCacheEnabled()) return {};
+  // The templates add "?v=" and the configured version to the addresses of the site's own
+  // files, and a new version gives new addresses.
+  return {.versionParameter = "v",
+          .versionedCacheControl = "public, max-age=31536000, immutable",
+          .cacheControl = "public, max-age=3600"};
+}
+
+void RegisterAdmin(http::App& app, const std::shared_ptr<const IServiceProvider>& sp,
+                   std::string user, std::string password) {
+  http::Group admin = app.Group("/admin");
+  // Nothing of the admin area is kept by browsers or proxies, and no other site may frame it:
+  // a framed admin form posts as same-origin, which the cross-site refusal cannot tell apart.
+  admin.Layer(http::kAllMethods,
+              http::WithHeaders(HeaderFields({
+                  {"Cache-Control", "no-store"},
+                  {"Content-Security-Policy", "frame-ancestors 'none'"},
+                  {"X-Frame-Options", "DENY"},
+              })),
+              http::PassesOn());
+  // An admin request without valid credentials is answered 401 before its body is read.
+  admin.Layer(http::kAllMethods, http::BasicAuth(user, password),
+              http::BasicAuthHeadCheck(user, password));
+  // Browsers send the basic-auth login with cross-site form posts too.
+  admin.Layer(http::kAllMethods, http::RefuseCrossSitePosts());
+  admin.Endpoint(http::kGetHead, "/metrics", MetricsPage());
+  admin.Endpoint(http::kGetHead, "/", handler::admin::ArticleHandler(sp));
+  admin.Endpoint(http::kAllMethods, "/article/add", handler::admin::AddArticleHandler(sp));
+  admin.Endpoint(http::kAllMethods, "/article/edit/:id<int>",
+                 handler::admin::EditArticleHandler(sp));
+  admin.Endpoint(http::kAllMethods, "/article/delete/:id<int>",
+                 handler::admin::DeleteArticleHandler(sp));
+  admin.Endpoint(http::kPost, "/article/preview", handler::admin::ArticlePreviewHandler(sp));
+  admin.Endpoint(http::kGetHead, "/tag", handler::admin::TagHandler(sp));
+  admin.Endpoint(http::kAllMethods, "/tag/add", handler::admin::AddTagHandler(sp));
+  admin.Endpoint(http::kAllMethods, "/tag/edit/:id<int>", handler::admin::EditTagHandler(sp));
+  admin.Endpoint(http::kAllMethods, "/tag/delete/:id<int>", handler::admin::DeleteTagHandler(sp));
+  admin.Endpoint(http::kGetHead | http::kPost, "/media", handler::admin::MediaHandler(sp));
+  admin.Endpoint(http::kAllMethods, "/media/delete/:id<int>",
+                 handler::admin::DeleteMediaHandler(sp));
+}
+
+}  // namespace
+
+void RegisterRoutes(http::App& app, const std::shared_ptr<const IServiceProvider>& sp) {
+  app.Layer(http::kGetHead, "/",
+            http::StaticFiles("../../web", StaticCachingOf(sp->GetEnvService())));
+  app.Layer(http::kAllMethods, "/", http::Cors(), http::CorsHeadCheck());
+  app.Layer(http::kAllMethods, "/", http::Recover(), http::PassesOn());
+  app.Endpoint(http::kGetHead, "/", handler::MainPageHandler(sp));
+  app.Endpoint(http::kGetHead, "/tag/:tag", handler::TagHandler(sp));
+  app.Endpoint(http::kGetHead, "/article/:article", handler::ArticleHandler(sp));
+  app.Endpoint(http::kGetHead, "/feed.xml", handler::FeedHandler(sp));
+  app.Endpoint(http::kGetHead, "/tag/:tag/feed.xml", handler::TagFeedHandler(sp));
+  app.Endpoint(http::kGetHead, "/sitemap.xml", handler::SitemapHandler(sp));
+  app.Endpoint(http::kGetHead, "/robots.txt", handler::RobotsHandler(sp));
+  app.Endpoint(http::kGetHead, "/healthz", Liveness());
+  app.Endpoint(http::kGetHead, "/readyz", Readiness(sp));
+  app.Endpoint(http::kGetHead, "/search", handler::SearchHandler(sp));
+  if (!sp->GetEnvService().GetSiteURL().empty()) {
+    app.Endpoint(http::kGetHead, "/opensearch.xml", handler::OpenSearchHandler(sp));
+  }
+  app.Endpoint(http::kGetHead, "/media/:file", handler::MediaFileHandler(sp));
+
+  const IEnv& env = sp->GetEnvService();
+  if (!env.GetAdminUser().empty() && !env.GetAdminPassword().empty()) {
+    RegisterAdmin(app, sp, env.GetAdminUser(), env.GetAdminPassword());
+  }
+}
+
+}  // namespace blog::server

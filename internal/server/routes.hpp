@@ -1,0 +1,15 @@
+#pragma once
+
+#include <memory>
+
+#include "internal/interfaces/service_provider.hpp"
+#include "internal/platform/http/app.hpp"
+
+namespace blog::server {
+
+// The route table: the static files, the layers over every route, the public pages, feeds and
+// health checks and, when an administrator login is configured, the administration area behind
+// it. Every handler is bound to the container.
+void RegisterRoutes(platform::http::App& app, const std::shared_ptr<const IServiceProvider>& sp);
+
+}  // namespace blog::server
