@@ -12,8 +12,8 @@ namespace platform::http {
 // A statement of a loaded database takes a millisecond or two, so a shorter limit would add
 // a thread for every request that misses the cache: with a busy page of misses, as many
 // threads as connections, which then take turns on the cpus and hand each other the loop's
-// events, and serve fewer requests than the loops alone (a fifth to a third fewer, measured).
-// Ten milliseconds still keeps a loop from stalling for long behind a slow call.
+// events, and serve fewer requests than the loops alone. Ten milliseconds still keeps a loop
+// from stalling for long behind a slow call.
 struct HoldLimits {
   std::chrono::steady_clock::duration waitingOver = std::chrono::milliseconds(10);
   std::chrono::steady_clock::duration runningOver = std::chrono::milliseconds(20);
