@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <boost/asio.hpp>
-#include <charconv>
+#include <cstdint>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -11,6 +11,7 @@
 
 #include "internal/platform/http/connection.hpp"
 #include "internal/platform/http/descriptors.hpp"
+#include "internal/platform/text/integer.hpp"
 
 namespace platform::http {
 
@@ -147,12 +148,12 @@ Result<tcp::endpoint> ParseAddress(std::string_view address) {
   }
   std::string_view host = address.substr(0, colon);
   std::string_view portText = address.substr(colon + 1);
-  unsigned port = 0;
-  if (!portText.empty()) {
-    auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
-    if (ec != std::errc() || end != portText.data() + portText.size() || port > 65535) {
-      return Fail(Error("listen tcp " + std::string(address) + ": invalid port"));
-    }
+  // An empty port, or one of zeros alone, lets the system choose one.
+  std::uint16_t port = 0;
+  if (portText.find_first_not_of('0') != std::string_view::npos) {
+    const auto parsed = text::ParsePort(portText);
+    if (!parsed) return Fail(Error("listen tcp " + std::string(address) + ": invalid port"));
+    port = *parsed;
   }
   asio::ip::address_v4 ip = asio::ip::address_v4::any();
   if (!host.empty()) {
@@ -160,7 +161,7 @@ Result<tcp::endpoint> ParseAddress(std::string_view address) {
     ip = asio::ip::make_address_v4(std::string(host), ec);
     if (ec) return Fail(Error("listen tcp " + std::string(address) + ": " + ec.message()));
   }
-  return tcp::endpoint(ip, static_cast<unsigned short>(port));
+  return tcp::endpoint(ip, port);
 }
 
 // Deadlines are met to within a quarter of the shortest limit (and a second at most).

@@ -2,11 +2,10 @@
 
 #include <mariadb/mysql.h>
 
-#include <charconv>
-
 #include "internal/platform/mysql/connection.hpp"
 #include "internal/platform/mysql/diagnostic.hpp"
 #include "internal/platform/mysql/transaction.hpp"
+#include "internal/platform/text/integer.hpp"
 
 namespace platform::mysql {
 
@@ -19,12 +18,9 @@ std::once_flag library_once;
 }  // namespace
 
 Result<std::shared_ptr<Pool>> Pool::Open(Config config) {
-  unsigned port = 0;
-  const auto& text = config.port;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || port == 0 ||
-      port > 65535)
-    return Fail(Error("invalid port \"" + text + "\""));
+  const auto parsed = text::ParsePort(config.port);
+  if (!parsed) return Fail(Error("invalid port \"" + config.port + "\""));
+  const unsigned port = *parsed;
   // The client library's global state must be set up once before any thread uses it. It needs
   // no set-up per thread: its thread initialiser does nothing.
   std::call_once(library_once, [] { mysql_library_init(0, nullptr, nullptr); });

@@ -15,4 +15,11 @@ std::optional<std::int64_t> ParseInt64(std::string_view s) {
   return n;
 }
 
+std::optional<std::uint16_t> ParsePort(std::string_view s) {
+  std::uint16_t port = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), port);
+  if (ec != std::errc() || end != s.data() + s.size() || port == 0) return std::nullopt;
+  return port;
+}
+
 }  // namespace platform::text

@@ -34,11 +34,8 @@ void WriteBuildInfo(prometheus::Exposition& out) {
 platform::Error CheckSettings(const Settings& settings) {
   if (!settings.metricsAddress.empty()) {
     const std::size_t colon = settings.metricsAddress.rfind(':');
-    const auto port = colon == std::string::npos
-                          ? std::nullopt
-                          : platform::text::ParseInt64(settings.metricsAddress.substr(colon + 1));
-    if (!port || *port < 1 || *port > 65535 ||
-        settings.metricsAddress.substr(colon + 1).starts_with('+')) {
+    if (colon == std::string::npos ||
+        !platform::text::ParsePort(std::string_view(settings.metricsAddress).substr(colon + 1))) {
       return platform::Error("METRICS_ADDR: want host:port with a port from 1 to 65535, got \"" +
                              settings.metricsAddress + "\"");
     }

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "internal/platform/text/integer.hpp"
+
 namespace blog::env {
 
 namespace {
@@ -36,13 +38,6 @@ bool IsBracketedIPv6(std::string_view host) {
   return true;
 }
 
-bool IsPort(std::string_view port) {
-  unsigned value = 0;
-  auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
-  return !port.empty() && ec == std::errc() && end == port.data() + port.size() && value >= 1 &&
-         value <= 65535;
-}
-
 platform::Error BadSiteURL(std::string_view value) {
   return platform::Error(
       "SITE_URL: want http:// or https://, a host and an optional port, with no path, query or "
@@ -71,7 +66,7 @@ platform::Result<std::string> ParseSiteURL(std::string_view value) {
   if (colon != std::string_view::npos && (closing == std::string_view::npos || colon > closing)) {
     host = rest.substr(0, colon);
     port = rest.substr(colon + 1);
-    if (!IsPort(port)) return platform::Fail(BadSiteURL(value));
+    if (!platform::text::ParsePort(port)) return platform::Fail(BadSiteURL(value));
   }
   if (!IsHostName(host) && !IsBracketedIPv6(host)) return platform::Fail(BadSiteURL(value));
   return std::string(value.substr(0, value.size() - (value.ends_with('/') ? 1 : 0)));

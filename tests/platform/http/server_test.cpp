@@ -491,9 +491,16 @@ TEST(Server, LoopsPerCpuEachStayOnTheirOwnCpu) {
 
 TEST(Server, ListenRefusesBadAddresses) {
   App app(Config{});
-  for (std::string_view address : {"8080", ":http", ":70000", "256.0.0.1:1", ":-1"}) {
+  for (std::string_view address : {"8080", ":http", ":70000", "256.0.0.1:1", ":-1", ":0x50"}) {
     auto server = Server::Start(app, address);
     EXPECT_FALSE(server) << address;
+  }
+  EXPECT_EQ(Server::Start(app, ":70000").error().Text(), "listen tcp :70000: invalid port");
+  // No port, or a port of zeros, lets the system choose one.
+  for (std::string_view address : {"127.0.0.1:0", "127.0.0.1:00"}) {
+    auto chosen = Server::Start(app, address);
+    ASSERT_TRUE(chosen) << address;
+    EXPECT_NE((*chosen)->Port(), 0) << address;
   }
   auto first = Server::Start(app, "127.0.0.1:");
   ASSERT_TRUE(first);

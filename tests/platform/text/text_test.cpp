@@ -45,6 +45,28 @@ TEST(ParseInt64, TakesASignAndDigitsWithinRange) {
   for (const auto& [in, want] : cases) EXPECT_EQ(ParseInt64(in), want) << in;
 }
 
+TEST(ParsePort, TakesDigitsFromOneTo65535) {
+  const std::pair<std::string, std::optional<std::uint16_t>> cases[] = {
+      {"1", 1},
+      {"80", 80},
+      {"08080", 8080},
+      {"65535", 65535},
+      {"0", std::nullopt},
+      {"000", std::nullopt},
+      {"65536", std::nullopt},
+      {"65616", std::nullopt},  // 65536 + 80: a wrapped 80
+      {"99999999999999999999", std::nullopt},
+      {"", std::nullopt},
+      {"+80", std::nullopt},
+      {"-80", std::nullopt},
+      {" 80", std::nullopt},
+      {"80 ", std::nullopt},
+      {"0x50", std::nullopt},
+      {"8o", std::nullopt},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(ParsePort(in), want) << in;
+}
+
 TEST(PercentDecode, PathAndFormFlavours) {
   struct Case {
     std::string in;

@@ -15,6 +15,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
+TEST(MetricsAddress, WantsAPortFrom1To65535) {
+  Settings settings;
+  for (std::string address : {"127.0.0.1", "127.0.0.1:", "127.0.0.1:0", "127.0.0.1:+80",
+                              "127.0.0.1:65536", "127.0.0.1:80x"}) {
+    settings.metricsAddress = address;
+    EXPECT_EQ(CheckSettings(settings).Text(),
+              "METRICS_ADDR: want host:port with a port from 1 to 65535, got \"" + address + "\"");
+  }
+  settings.metricsAddress = "127.0.0.1:09464";
+  EXPECT_FALSE(CheckSettings(settings));
+}
+
 // The metrics listener serves 64 connections; clients that start a request and never finish
 // it must not keep the scrapes out once their head limit has passed.
 TEST(MetricsListener, HalfSentRequestsAreCutAndTheScrapeIsAnsweredAgain) {
