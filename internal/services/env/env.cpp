@@ -9,8 +9,8 @@
 #include "internal/platform/compress/encoding.hpp"
 #include "internal/platform/flag/flag.hpp"
 #include "internal/platform/text/unicode_space.hpp"
-#include "internal/services/env/added_keys.hpp"
 #include "internal/services/env/line_reader.hpp"
+#include "internal/services/env/optional_settings.hpp"
 
 namespace blog::env {
 namespace {

@@ -372,8 +372,8 @@ TEST(EnvDeathTest, HelpExitsZeroAndBadCommandLineExitsTwoBeforeAnyFileIsOpened) 
 
 }  // namespace
 
-// The keys added after the first fifteen are checked once the file is read.
-TEST(EnvAddedKeysTest, GoodValuesReachTheirGetters) {
+// The optional settings are checked once the file is read.
+TEST(EnvOptionalSettingsTest, GoodValuesReachTheirGetters) {
   struct Case {
     std::string content;
     std::string siteURL;
@@ -408,7 +408,7 @@ TEST(EnvAddedKeysTest, GoodValuesReachTheirGetters) {
   }
 }
 
-TEST(EnvAddedKeysTest, BadValuesAreAnErrorNamingTheKey) {
+TEST(EnvOptionalSettingsTest, BadValuesAreAnErrorNamingTheKey) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"SITE_URL=blog.example.ru", "SITE_URL"},
       {"SITE_URL=ftp://blog.example.ru", "SITE_URL"},

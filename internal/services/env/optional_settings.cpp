@@ -1,4 +1,4 @@
-#include "internal/services/env/added_keys.hpp"
+#include "internal/services/env/optional_settings.hpp"
 
 #include <charconv>
 

@@ -8,6 +8,9 @@
 
 namespace blog::env {
 
+// The optional settings whose text is checked when the file has been read: each parser gives
+// the value the service keeps, or an error that names the key.
+
 // SITE_URL: empty, or "http://" or "https://", a host name, IPv4 address or bracketed IPv6
 // address, and an optional port, with nothing after it but one optional "/". Gives the address
 // without that "/"; any other text is an error naming the key.
