@@ -4,7 +4,7 @@
 #include <wctype.h>
 #include <vector>
 
-#include "internal/helpers/trans/trans.hpp"
+#include "internal/helpers/form_messages/form_messages.hpp"
 #include "internal/platform/text/utf8.hpp"
 
 namespace blog::validate {
@@ -32,7 +32,7 @@ std::map<std::string, std::string> FormatValidateErrors(std::span<const form::Fa
   std::map<std::string, std::string> messages;
   for (const form::Failure& f : failures) {
     std::vector<std::string> params{f.label};
-    if (f.rule == "max") params.push_back(tr.C(trans::kMaxCountKey, f.param));
+    if (f.rule == "max") params.push_back(tr.C(form_messages::kMaxCountKey, f.param));
     messages[f.key] = UpperFirst(tr.T(f.rule, params));
   }
   return messages;

@@ -3,8 +3,8 @@
 
 #include "internal/dto/values.hpp"
 #include "internal/helpers/datetime/datetime.hpp"
+#include "internal/helpers/form_messages/form_messages.hpp"
 #include "internal/helpers/site/site.hpp"
-#include "internal/helpers/trans/trans.hpp"
 #include "internal/mapper/tag.hpp"
 #include "internal/platform/form/urlencoded.hpp"
 #include "internal/platform/text/integer.hpp"
@@ -35,7 +35,7 @@ std::optional<std::string> First(const platform::form::Pairs& pairs, std::string
 // "Найдена 1 статья", "Найдено 3 статьи", "Найдено 5 статей".
 std::string FoundText(std::int64_t n) {
   const std::string count = std::to_string(n);
-  switch (trans::RussianCardinal(n)) {
+  switch (form_messages::RussianCardinal(n)) {
     case platform::form::Plural::One:
       return "Найдена " + count + " статья";
     case platform::form::Plural::Few:

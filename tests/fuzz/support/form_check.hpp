@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "internal/helpers/trans/trans.hpp"
+#include "internal/helpers/form_messages/form_messages.hpp"
 #include "internal/helpers/validate/validate.hpp"
 #include "internal/models/form_schema.hpp"
 #include "internal/models/form_values.hpp"
@@ -17,7 +17,7 @@ namespace fuzz {
 template <class Form>
 void DecodeAndValidate(std::string_view contentType, std::string_view body) {
   platform::form::Validator validator;
-  auto translator = blog::trans::GetDefaultTranslator(validator);
+  auto translator = blog::form_messages::GetDefaultTranslator(validator);
   if (!translator) std::abort();  // a fresh translator always takes the messages
   Form form;
   if (blog::models::DecodeForm(contentType, body, form)) return;

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "internal/helpers/trans/trans.hpp"
+#include "internal/helpers/form_messages/form_messages.hpp"
 #include "internal/models/form_schema.hpp"
 
 namespace blog::validate {
@@ -19,7 +19,7 @@ using models::TagForm;
 template <class Form>
 Messages Post(std::string_view body, Form form = {}) {
   platform::form::Validator v;
-  auto tr = trans::GetDefaultTranslator(v);
+  auto tr = form_messages::GetDefaultTranslator(v);
   EXPECT_TRUE(tr);
   EXPECT_FALSE(models::DecodeForm("application/x-www-form-urlencoded", body, form));
   return FormatValidateErrors(v.Validate(form), *tr);
@@ -81,7 +81,7 @@ TEST(FormatValidateErrors, FailuresInFieldOrderAndFirstCharacterUpperCased) {
   ArticleForm form;
   form.Image = std::string(300, 'a');
   platform::form::Validator v;
-  auto tr = trans::GetDefaultTranslator(v);
+  auto tr = form_messages::GetDefaultTranslator(v);
   ASSERT_TRUE(tr);
   const auto failures = v.Validate(form);
   ASSERT_EQ(failures.size(), 5u);

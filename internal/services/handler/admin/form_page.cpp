@@ -1,6 +1,6 @@
 #include "internal/services/handler/admin/form_page.hpp"
 
-#include "internal/helpers/trans/trans.hpp"
+#include "internal/helpers/form_messages/form_messages.hpp"
 #include "internal/helpers/validate/validate.hpp"
 #include "internal/models/form_schema.hpp"
 #include "internal/platform/form/translator.hpp"
@@ -25,7 +25,7 @@ struct FormCheck::State {
 
 platform::Result<FormCheck> FormCheck::Make() {
   auto state = std::make_shared<State>();
-  auto translator = trans::GetDefaultTranslator(state->validator);
+  auto translator = form_messages::GetDefaultTranslator(state->validator);
   if (!translator) return platform::Fail(translator.error());
   state->translator = std::move(*translator);
   return FormCheck(std::move(state));

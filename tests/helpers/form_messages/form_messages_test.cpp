@@ -1,11 +1,11 @@
-#include "internal/helpers/trans/trans.hpp"
+#include "internal/helpers/form_messages/form_messages.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace blog::trans {
+namespace blog::form_messages {
 namespace {
 
 namespace form = platform::form;
@@ -64,4 +64,4 @@ TEST(FieldNames, LabelsByFieldNameAlone) {
 }
 
 }  // namespace
-}  // namespace blog::trans
+}  // namespace blog::form_messages

@@ -10,7 +10,10 @@
 #include "internal/platform/form/translator.hpp"
 #include "internal/platform/form/validator.hpp"
 
-namespace blog::trans {
+namespace blog::form_messages {
+
+// The Russian words of the form pages' messages: the labels of the fields, the plural rule of
+// counts and the validator's translator.
 
 // The Russian label of each form field that has one, keyed by the field name alone whatever
 // record it belongs to. Built before main and only read afterwards.
@@ -30,4 +33,4 @@ inline constexpr std::string_view kMaxCountKey = "max-items";
 // is returned at once, and no label function is installed.
 platform::Result<platform::form::Translator> GetDefaultTranslator(platform::form::Validator& v);
 
-}  // namespace blog::trans
+}  // namespace blog::form_messages

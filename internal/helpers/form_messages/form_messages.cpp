@@ -1,9 +1,9 @@
-#include "internal/helpers/trans/trans.hpp"
+#include "internal/helpers/form_messages/form_messages.hpp"
 
 #include <array>
 #include <utility>
 
-namespace blog::trans {
+namespace blog::form_messages {
 
 namespace form = platform::form;
 
@@ -52,4 +52,4 @@ platform::Result<form::Translator> GetDefaultTranslator(form::Validator& v) {
   return tr;
 }
 
-}  // namespace blog::trans
+}  // namespace blog::form_messages
