@@ -37,7 +37,8 @@ def main():
         sock.settimeout(10)
         try:
             sock.connect(("127.0.0.1", port))
-            sock.sendall(f"GET /media/{first + i % ids}-x.png HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode())
+            path = f"/media/{first + i % ids}-x.png"
+            sock.sendall(f"GET {path} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode())
         except OSError as e:
             statuses[type(e).__name__] = statuses.get(type(e).__name__, 0) + 1
             sock.close()
