@@ -1,5 +1,8 @@
 #include "internal/repositories/media.hpp"
 
+#include <string>
+#include <utility>
+
 #include "internal/repositories/written.hpp"
 
 namespace blog::repositories {
@@ -10,6 +13,9 @@ using platform::Context;
 using platform::Error;
 using platform::Result;
 using platform::mysql::Row;
+
+// How many bytes of a picture one row brings.
+constexpr std::int64_t kPiece = 256 << 10;
 
 Error ScanMedia(const Row& row, models::Media& m) {
   return row.Scan(m.ID, m.Name, m.MediaType, m.Size, m.Width, m.Height, m.Sha256);
@@ -45,12 +51,30 @@ class mediaRepository final : public IMediaRepository {
         {sha256}, ScanMedia);
   }
 
+  // The bytes come in pieces: a connection's buffers grow to the longest row it has read and
+  // keep that size for as long as the pool keeps the connection. A picture deleted part-way
+  // is not found; the bytes of an id never change.
   Result<models::MediaFile> GetFile(const Context& ctx, std::int64_t id) override {
-    return db->QueryOne<models::MediaFile>(
-        ctx, "SELECT name, media_type, sha256, bytes FROM media WHERE id = ? LIMIT 1", {id},
-        [](const Row& row, models::MediaFile& f) {
-          return row.Scan(f.Name, f.MediaType, f.Sha256, f.Bytes);
+    std::int64_t size = 0;
+    auto file = db->QueryOne<models::MediaFile>(
+        ctx,
+        "SELECT name, media_type, sha256, LENGTH(bytes), SUBSTRING(bytes, 1, ?) FROM media "
+        "WHERE id = ? LIMIT 1",
+        {kPiece, id}, [&size](const Row& row, models::MediaFile& f) {
+          return row.Scan(f.Name, f.MediaType, f.Sha256, size, f.Bytes);
         });
+    if (!file) return file;
+    file->Bytes.reserve(static_cast<std::size_t>(size));
+    while (std::cmp_less(file->Bytes.size(), size)) {
+      auto piece = db->QueryOne<std::string>(
+          ctx, "SELECT SUBSTRING(bytes, ?, ?) FROM media WHERE id = ? LIMIT 1",
+          {static_cast<std::int64_t>(file->Bytes.size()) + 1, kPiece, id},
+          [](const Row& row, std::string& bytes) { return row.Scan(bytes); });
+      if (!piece) return platform::Fail(piece.error());
+      if (piece->empty()) return platform::Fail(Error("the bytes of a picture ended early"));
+      file->Bytes += *piece;
+    }
+    return file;
   }
 
  private:

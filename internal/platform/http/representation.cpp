@@ -14,14 +14,18 @@ constexpr std::size_t Index(compress::Encoding encoding) {
 
 Representation::Representation(std::string bytes, std::string contentType, std::string etag,
                                compress::Effort effort)
+    : Representation(std::make_shared<const std::string>(std::move(bytes)), std::move(contentType),
+                     std::move(etag), effort) {}
+
+Representation::Representation(std::shared_ptr<const std::string> bytes, std::string contentType,
+                               std::string etag, compress::Effort effort)
     : contentType_(std::move(contentType)),
       effort_(effort),
-      compressible_(bytes.size() >= kMinCompressedSize && IsCompressibleType(contentType_)) {
+      compressible_(bytes->size() >= kMinCompressedSize && IsCompressibleType(contentType_)) {
   for (std::size_t i = 0; i < forms_.size(); ++i) {
     forms_[i].etag = EncodedEntityTag(etag, static_cast<compress::Encoding>(i));
   }
-  forms_[Index(compress::Encoding::kIdentity)].bytes =
-      std::make_shared<const std::string>(std::move(bytes));
+  forms_[Index(compress::Encoding::kIdentity)].bytes = std::move(bytes);
   formBytes_.store(HeapBlockBytes(Bytes().capacity() + 1), std::memory_order_release);
 }
 

@@ -20,6 +20,10 @@ class Representation {
   // `etag` names the bytes; each compressed form gets a tag of its own from it.
   Representation(std::string bytes, std::string contentType, std::string etag,
                  compress::Effort effort);
+  // The bytes stay shared with whoever else holds them, and are sent from there (so their
+  // owner learns when the last response that sends them is gone).
+  Representation(std::shared_ptr<const std::string> bytes, std::string contentType,
+                 std::string etag, compress::Effort effort);
   // The tag is a digest of the bytes.
   static std::shared_ptr<const Representation> Of(std::string bytes, std::string contentType,
                                                   compress::Effort effort);

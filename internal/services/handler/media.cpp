@@ -8,6 +8,7 @@
 #include "internal/platform/media/byte_cache.hpp"
 #include "internal/platform/text/integer.hpp"
 #include "internal/services/handler/errors.hpp"
+#include "internal/services/handler/picture_memory.hpp"
 
 namespace blog::handler {
 
@@ -17,15 +18,18 @@ namespace http = platform::http;
 
 // Pictures read from the database stay in memory up to this many bytes in all.
 constexpr std::size_t kMediaCacheBytes = 64 << 20;
+// Pictures alive in memory, the cached ones among them: beyond the cache, answers still being
+// sent of pictures that it has let go, and reads under way. A picture read past this is refused
+// for now, so that however many clients leave their answers unread, the memory stays put.
+constexpr std::size_t kPictureMemoryBytes = kMediaCacheBytes + (64 << 20);
+// Set aside for a read until its picture is known: as large as an upload can be (the 4 MiB
+// request limit), and the buffers of the read itself.
+constexpr std::size_t kReadReserve = 5 << 20;
 // A picture's address names its bytes, which never change under it.
 constexpr std::string_view kCacheControl = "public, max-age=31536000, immutable";
-
-// A picture as read, and the page-cache generation it was read in: an admin change (a delete
-// among them) moves the generation on, so what was read before it is read again.
-struct CachedFile {
-  std::shared_ptr<const http::Representation> representation;
-  std::uint64_t generation;
-};
+// Memory comes free as slow clients take their answers in, or at the latest as the unread-answer
+// limit ends their connections.
+constexpr std::string_view kRetryAfterSeconds = "5";
 
 // The id that leads the segment "<id>-<name>".
 std::optional<std::int64_t> MediaID(std::string_view segment) {
@@ -37,29 +41,43 @@ std::optional<std::int64_t> MediaID(std::string_view segment) {
   return platform::text::ParseInt64(id);
 }
 
+void RefuseForNow(http::Context& c) {
+  http::Response& res = c.Res();
+  res.SetStatus(503);
+  res.SetHeader("Retry-After", kRetryAfterSeconds);
+  res.SetHeader("Content-Type", http::kTextPlain);
+  res.SetBody("Too many pictures are being sent, please try again later.\n");
+}
+
 }  // namespace
 
 http::Handler MediaFileHandler(std::shared_ptr<const IServiceProvider> sp) {
-  auto files = std::make_shared<platform::media::ByteCache<CachedFile>>(kMediaCacheBytes);
-  return [sp = std::move(sp), files](http::Context& c) -> platform::Error {
+  auto files = std::make_shared<platform::media::ByteCache<HeldPicture>>(kMediaCacheBytes);
+  auto memory = std::make_shared<PictureMemory>(
+      PictureMemory::Limits{.bytes = kPictureMemoryBytes, .readReserve = kReadReserve});
+  return [sp = std::move(sp), files, memory](http::Context& c) -> platform::Error {
     const std::optional<std::int64_t> id = MediaID(c.Param("file"));
     if (!id) return NotFound();
     ICache& pages = sp->GetCacheService();
-    if (auto hit = files->Get(*id); hit && hit->generation == pages.Generation()) {
+    // An admin change (a delete among them) moves the page-cache generation on, so that what
+    // was read before it is read again.
+    const std::uint64_t generation = pages.Generation();
+    if (auto hit = files->Get(*id); hit && hit->generation == generation) {
       http::SendRepresentation(c, *hit->representation, kCacheControl);
       return {};
     }
-    const std::uint64_t generation = pages.Generation();
-    auto file = sp->GetMediaRepository().GetFile(c.RequestContext(), *id);
-    if (!file) return NotFoundIfNoRows(file.error());
-    const std::size_t bytes = file->Bytes.size();
-    auto entry = std::make_shared<const CachedFile>(CachedFile{
-        std::make_shared<const http::Representation>(std::move(file->Bytes), file->MediaType,
-                                                     "\"" + file->Sha256 + "\"",
-                                                     platform::compress::Effort::kFast),
-        generation});
-    files->Put(*id, entry, bytes);
-    http::SendRepresentation(c, *entry->representation, kCacheControl);
+    auto picture = memory->Get(
+        *id, generation, [&] { return sp->GetMediaRepository().GetFile(c.RequestContext(), *id); });
+    if (!picture) {
+      if (picture.error().Is(PictureMemory::Full())) {
+        RefuseForNow(c);
+        return {};
+      }
+      return NotFoundIfNoRows(picture.error());
+    }
+    const std::size_t bytes = picture->representation->Bytes().size();
+    files->Put(*id, std::make_shared<const HeldPicture>(*picture), bytes);
+    http::SendRepresentation(c, *picture->representation, kCacheControl);
     return {};
   };
 }
