@@ -124,6 +124,12 @@ Fields ValidArticle(std::string_view url, std::string_view title) {
 void AdminSite::Open(const SiteOptions& options) {
   app_.reset();
   BLOG_OPEN_TEST_DATABASE(db_);
+  // A transaction that the server leaves open holds its locks until the session ends; the
+  // test's own statements meet them and fail after these seconds instead of waiting for a
+  // year (the server's default for metadata locks).
+  ASSERT_EQ(db_->Exec("SET SESSION lock_wait_timeout = " + std::to_string(kLockWaitSeconds) +
+                      ", innodb_lock_wait_timeout = " + std::to_string(kLockWaitSeconds)),
+            "");
   mail_.emplace(test_support::SmtpPeer::Start({}));
   const test_support::DbSettings& db = db_->Settings();
   test_support::AppOptions app;
@@ -186,7 +192,18 @@ HttpReply AdminSite::PostForm(std::string_view path, const Fields& fields, Heade
   return Authed("POST", path, std::move(headers), EncodeForm(fields));
 }
 
-void AdminSite::Exec(std::string_view sql) { ASSERT_EQ(db_->Exec(sql), "") << sql; }
+void AdminSite::Exec(std::string_view sql) {
+  const std::string err = db_->Exec(sql);
+  if (err.empty()) return;
+  std::string open;
+  for (const Row& trx :
+       db_->Query("SELECT CONCAT('session ', trx_mysql_thread_id, ', ', trx_state, ' since ', "
+                  "trx_started, ', running: ', IFNULL(trx_query, 'nothing')) FROM "
+                  "information_schema.INNODB_TRX WHERE trx_mysql_thread_id <> CONNECTION_ID()"))
+    open += "\n  " + trx.at(0).value_or("");
+  FAIL() << sql << "\n"
+         << err << (open.empty() ? "" : "\nopen transactions of other sessions:" + open);
+}
 
 std::vector<Row> AdminSite::Query(std::string_view sql) { return db_->Query(sql); }
 

@@ -29,6 +29,9 @@ inline constexpr std::string_view kUser = "editor";
 // Holds a ":" so that a login which cuts the password at it is caught.
 inline constexpr std::string_view kPassword = "s3cr:et pass";
 
+// How long a statement of the test waits for a lock that another session holds.
+inline constexpr int kLockWaitSeconds = 10;
+
 struct SiteOptions {
   std::string adminUser{kUser};
   std::string adminPassword{kPassword};
@@ -68,6 +71,9 @@ class AdminSite : public ::testing::Test {
   HttpReply Authed(std::string_view method, std::string_view path, Headers headers = {},
                    std::string_view body = {});
 
+  // Runs SQL as root; a failure is fatal to the test (check with ASSERT_NO_FATAL_FAILURE in a
+  // loop) and names the transactions other sessions have open, since a lock one of them holds
+  // is the usual cause.
   void Exec(std::string_view sql);
   std::vector<Row> Query(std::string_view sql);
   // The first column of every row, NULL as "NULL".
