@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <thread>
 
 namespace admin_e2e {
 
@@ -132,10 +133,18 @@ void AdminSite::Open(const SiteOptions& options) {
             "");
   mail_.emplace(test_support::SmtpPeer::Start({}));
   const test_support::DbSettings& db = db_->Settings();
+  relay_.reset();
+  std::string dbPort = db.port;
+  if (options.throughRelay) {
+    std::string why;
+    relay_ = test_support::MysqlRelay::Start(std::stoi(db.port), &why);
+    ASSERT_TRUE(relay_) << why;
+    dbPort = std::to_string(relay_->Port());
+  }
   test_support::AppOptions app;
   app.config = {"APP_PORT=" + std::to_string(test_support::FreePort()),
                 "DB_HOST=" + db.host,
-                "DB_PORT=" + db.port,
+                "DB_PORT=" + dbPort,
                 "DB_NAME=" + db.name,
                 "DB_USER=" + db.user,
                 "DB_PASSWORD=" + db.password,
@@ -190,6 +199,19 @@ HttpReply AdminSite::Get(std::string_view path, Headers headers) {
 HttpReply AdminSite::PostForm(std::string_view path, const Fields& fields, Headers headers) {
   headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
   return Authed("POST", path, std::move(headers), EncodeForm(fields));
+}
+
+HttpReply AdminSite::WhileHeld(std::string sql, const std::function<HttpReply()>& request,
+                               const std::function<void()>& meanwhile) {
+  relay_->Arm(sql, test_support::MysqlRelay::Fault::kHold);
+  std::optional<HttpReply> reply;
+  std::thread sender([&] { reply = request(); });
+  const bool held = relay_->WaitStruck();
+  if (held) meanwhile();
+  relay_->Release();
+  sender.join();
+  EXPECT_TRUE(held) << "the server never sent " << sql;
+  return reply.value_or(HttpReply{});
 }
 
 void AdminSite::Exec(std::string_view sql) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "tests/support/app/app.hpp"
 #include "tests/support/db/test_database.hpp"
 #include "tests/support/http/client.hpp"
+#include "tests/support/mysql_relay/mysql_relay.hpp"
 #include "tests/support/smtp/smtp_peer.hpp"
 
 namespace admin_e2e {
@@ -38,6 +40,8 @@ struct SiteOptions {
   std::optional<std::filesystem::path> web;
   // Further configuration lines ("KEY=value").
   std::vector<std::string> config;
+  // The server reaches the database through relay_, which can break or hold a statement.
+  bool throughRelay = false;
 };
 
 // "Basic " and the Base64 of "user:password".
@@ -92,12 +96,20 @@ class AdminSite : public ::testing::Test {
     return mail_->WaitForMails(count);
   }
 
+  // Sends `request` on a thread of its own, and once the server's database conversation
+  // reaches the text statement `sql`, holds it there while `meanwhile` runs (SiteOptions::
+  // throughRelay); the request's reply.
+  HttpReply WhileHeld(std::string sql, const std::function<HttpReply()>& request,
+                      const std::function<void()>& meanwhile);
+
   int Port() const { return app_->Port(); }
   // What the server wrote to its standard error, for failure messages.
   std::string Stderr() const { return app_ ? app_->Stderr() : ""; }
 
   std::unique_ptr<test_support::TestDatabase> db_;
   std::optional<test_support::SmtpPeer> mail_;
+  // With SiteOptions::throughRelay; outlives the server.
+  std::unique_ptr<test_support::MysqlRelay> relay_;
   std::optional<test_support::App> app_;
 
  private:
