@@ -134,7 +134,7 @@ Error Pool::RunTransaction(const Context& ctx, const std::function<Error(const C
 
   Error err = body(inside);
   if (!err) err = tx.Failure();
-  if (!err) err = tx.End("COMMIT");
+  if (!err) err = tx.Commit();
   // A connection whose transaction could not be rolled back is closed with `tx`.
   if (err && tx.End("ROLLBACK")) return err;
   Give(tx.Release());

@@ -110,7 +110,8 @@ class Pool {
   // The connection goes back to the pool only once the transaction has ended cleanly, in
   // autocommit as before; a connection lost part-way is an error and is closed. A transaction
   // that the server rolled back to break a deadlock (ErrDeadlock) is run again, `body` and
-  // all, up to three runs in all: `body` must start from what it is given each time.
+  // all, up to three runs in all: `body` must start from what it is given each time. A COMMIT
+  // whose answer was lost with its connection is ErrCommitUnknown(), never run again.
   Error InTransaction(const Context& ctx, const std::function<Error(const Context&)>& body);
 
   // Brings the schema up to date from the files NNNN_name.sql of `dir`, in the order of their

@@ -25,6 +25,13 @@ Error Transaction::End(std::string_view statement) {
   return conn_->Run(statement, {}, nullptr).error;
 }
 
+Error Transaction::Commit() {
+  const bool sent = conn_->Usable();
+  Error err = End("COMMIT");
+  if (err && sent && !conn_->Usable()) return ErrCommitUnknown();
+  return err;
+}
+
 std::unique_ptr<Connection> Transaction::Release() { return std::move(conn_); }
 
 }  // namespace platform::mysql

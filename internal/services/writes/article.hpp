@@ -16,8 +16,9 @@ namespace blog::writes {
 // articles or go beyond the rules (a URL another article has, a publication date that is no
 // real day), and when no message remains writes the article and its links in one transaction
 // and empties the cache after the commit. The result is the messages to show; empty when
-// saved. A Markdown text is rendered into the article's HTML text, and its source is written
-// beside it by a statement of its own in the same transaction.
+// saved (FailedSave: also when another save took the URL meanwhile, or when the COMMIT's
+// answer was lost). A Markdown text is rendered into the article's HTML text, and its source is
+// written beside it by a statement of its own in the same transaction.
 platform::Result<Messages> AddArticle(const IServiceProvider& sp, const platform::Context& ctx,
                                       const models::ArticleForm& form, Messages messages,
                                       const std::vector<std::int64_t>& tagIDs,
