@@ -32,6 +32,8 @@ Error Transaction::Commit() {
   return err;
 }
 
+std::uint64_t Transaction::SessionID() const { return conn_->SessionID(); }
+
 std::unique_ptr<Connection> Transaction::Release() { return std::move(conn_); }
 
 }  // namespace platform::mysql

@@ -38,6 +38,9 @@ class Transaction {
   // way, since the server may have written the transaction before it went.
   Error Commit();
 
+  // The server's id of the transaction's session.
+  std::uint64_t SessionID() const;
+
   // The connection, for the pool to keep when the transaction has ended cleanly.
   std::unique_ptr<Connection> Release();
 

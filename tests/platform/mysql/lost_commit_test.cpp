@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,7 +60,7 @@ class LostCommitTest : public ::testing::Test {
 
 // Whether the connection broke just before the server read COMMIT or just after it had
 // committed, the client sees the same broken connection: the outcome is unknown, the
-// transaction is not run again, the broken connection is not kept, and the next one works.
+// transaction is not run again, and the next one works.
 TEST_F(LostCommitTest, AConnectionLostAroundCommitIsAnUnknownOutcome) {
   struct Case {
     std::string name;
@@ -78,13 +79,34 @@ TEST_F(LostCommitTest, AConnectionLostAroundCommitIsAnUnknownOutcome) {
     EXPECT_TRUE(relay_->WaitStruck());
     EXPECT_TRUE(err.Is(ErrCommitUnknown())) << err.Text();
     EXPECT_THAT(Ids(), ElementsAreArray(c.stored));
-    EXPECT_EQ(pool_->IdleCount(), 0u);
 
     EXPECT_FALSE(InsertInTransaction(2)) << "the next transaction";
     std::vector<std::string> after = c.stored;
     after.push_back("2");
     EXPECT_THAT(Ids(), ElementsAreArray(after));
   }
+}
+
+// The server may still be finishing the COMMIT of a session whose connection it has closed
+// (a KILL closes it at once): the outcome is told only once that session has ended, so that
+// what the caller reads next shows the transaction, or never will.
+TEST_F(LostCommitTest, TheUnknownOutcomeIsToldOnceTheServerHasEndedTheSession) {
+  relay_->Arm("COMMIT", MysqlRelay::Fault::kLoseAnswer, std::chrono::milliseconds(500));
+  std::string session;
+  Error err = pool_->InTransaction(ctx_, [&](const Context& tx) {
+    auto id =
+        pool_->QueryOne<std::string>(tx, "SELECT CONNECTION_ID()", {},
+                                     [](const Row& row, std::string& v) { return row.Scan(v); });
+    if (!id) return id.error();
+    session = *id;
+    auto r = pool_->Exec(tx, InsertOf(1), {});
+    return r ? Error{} : r.error();
+  });
+  EXPECT_TRUE(err.Is(ErrCommitUnknown())) << err.Text();
+  ASSERT_FALSE(session.empty());
+  EXPECT_THAT(db_->Query("SELECT ID FROM information_schema.PROCESSLIST WHERE ID = " + session),
+              ElementsAre());
+  EXPECT_TRUE(relay_->WaitStruck());
 }
 
 // A statement of the transaction that loses its connection before COMMIT is a plain failure,

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace test_support {
 
@@ -100,9 +101,9 @@ MysqlRelay::~MysqlRelay() {
   ::close(listener_);
 }
 
-void MysqlRelay::Arm(std::string sql, Fault fault) {
+void MysqlRelay::Arm(std::string sql, Fault fault, std::chrono::milliseconds serverLinger) {
   std::lock_guard lock(mu_);
-  armed_.emplace(std::move(sql), fault);
+  armed_ = Armed{std::move(sql), fault, serverLinger};
   struck_ = false;
   released_ = false;
 }
@@ -140,14 +141,12 @@ void MysqlRelay::Accept() {
   }
 }
 
-std::optional<MysqlRelay::Fault> MysqlRelay::Strike(const std::string& packet) {
+std::optional<MysqlRelay::Armed> MysqlRelay::Strike(const std::string& packet) {
   std::lock_guard lock(mu_);
   if (!armed_ || packet.size() < 5 || packet[4] != kComQuery ||
-      std::string_view(packet).substr(5) != armed_->first)
+      std::string_view(packet).substr(5) != armed_->sql)
     return std::nullopt;
-  const Fault fault = armed_->second;
-  armed_.reset();
-  return fault;
+  return std::exchange(armed_, std::nullopt);
 }
 
 void MysqlRelay::Struck() {
@@ -165,7 +164,7 @@ void MysqlRelay::AwaitRelease() {
 
 void MysqlRelay::Relay(int client, int server) {
   std::string fromClient;
-  bool loseAnswer = false;
+  std::optional<std::chrono::milliseconds> loseAnswer;  // then how long the server's side lingers
   bool struck = false;
   bool open = true;
   for (int round = 0; open && round < kMaxRounds; ++round) {
@@ -179,6 +178,8 @@ void MysqlRelay::Relay(int client, int server) {
       std::string answer;
       if (!Receive(server, answer)) break;
       if (loseAnswer) {
+        ::shutdown(client, SHUT_RDWR);
+        std::this_thread::sleep_for(*loseAnswer);
         struck = true;
         break;
       }
@@ -188,7 +189,8 @@ void MysqlRelay::Relay(int client, int server) {
     if (!Receive(client, fromClient)) break;
     for (std::size_t n; open && (n = WholePacket(fromClient)) != 0; fromClient.erase(0, n)) {
       const std::string packet = fromClient.substr(0, n);
-      const std::optional<Fault> fault = Strike(packet);
+      const std::optional<Armed> armed = Strike(packet);
+      const std::optional<Fault> fault = armed ? std::optional(armed->fault) : std::nullopt;
       if (fault == Fault::kCutBefore) {
         struck = true;
         open = false;
@@ -198,7 +200,7 @@ void MysqlRelay::Relay(int client, int server) {
         Struck();
         AwaitRelease();
       }
-      if (fault == Fault::kLoseAnswer) loseAnswer = true;
+      if (fault == Fault::kLoseAnswer) loseAnswer = armed->serverLinger;
       open = SendAll(server, packet);
     }
   }

@@ -46,8 +46,12 @@ class MysqlRelay {
 
   int Port() const { return port_; }
 
-  // The next statement that any client sends as the text `sql` meets the fault, once.
-  void Arm(std::string sql, Fault fault);
+  // The next statement that any client sends as the text `sql` meets the fault, once. With
+  // kLoseAnswer, the server's side of the connection stays open for `serverLinger` after the
+  // client's has closed, as when the server is still finishing a statement of a connection
+  // it has closed.
+  void Arm(std::string sql, Fault fault,
+           std::chrono::milliseconds serverLinger = std::chrono::milliseconds(0));
 
   // Waits until the armed fault has struck: the statement is held (kHold), or the connection
   // is closed (the others). False at the timeout.
@@ -57,11 +61,17 @@ class MysqlRelay {
   void Release();
 
  private:
+  struct Armed {
+    std::string sql;
+    Fault fault;
+    std::chrono::milliseconds serverLinger;
+  };
+
   MysqlRelay(int listener, int port, int serverPort);
   void Accept();
   void Relay(int client, int server);
   // What the client's packet meets; nullopt when nothing is armed for it.
-  std::optional<Fault> Strike(const std::string& packet);
+  std::optional<Armed> Strike(const std::string& packet);
   void Struck();
   // Waits for Release() or the end of the relay.
   void AwaitRelease();
@@ -72,7 +82,7 @@ class MysqlRelay {
   std::mutex mu_;
   std::condition_variable changed_;
   bool stopping_ = false;
-  std::optional<std::pair<std::string, Fault>> armed_;
+  std::optional<Armed> armed_;
   bool struck_ = false;
   bool released_ = false;
   std::vector<std::thread> threads_;
