@@ -19,6 +19,8 @@ constexpr int kPollMs = 50;
 // Rounds of kPollMs: a relayed connection lives at most about 14 hours.
 constexpr int kMaxRounds = 1'000'000;
 constexpr char kComQuery = 0x03;
+// A held statement goes on by itself after this, should the test never release it.
+constexpr std::chrono::seconds kLongestHold{60};
 
 int Loopback(int port, bool listen) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -81,10 +83,10 @@ std::unique_ptr<MysqlRelay> MysqlRelay::Start(int serverPort, std::string* why) 
     if (listener >= 0) ::close(listener);
     return nullptr;
   }
-  return std::unique_ptr<MysqlRelay>(new MysqlRelay(listener, ntohs(addr.sin_port), serverPort));
+  return std::make_unique<MysqlRelay>(Key{}, listener, ntohs(addr.sin_port), serverPort);
 }
 
-MysqlRelay::MysqlRelay(int listener, int port, int serverPort)
+MysqlRelay::MysqlRelay(Key, int listener, int port, int serverPort)
     : listener_(listener), port_(port), serverPort_(serverPort) {
   acceptor_ = std::thread([this] { Accept(); });
 }
@@ -159,7 +161,7 @@ void MysqlRelay::Struck() {
 
 void MysqlRelay::AwaitRelease() {
   std::unique_lock lock(mu_);
-  changed_.wait(lock, [&] { return released_ || stopping_; });
+  changed_.wait_for(lock, kLongestHold, [&] { return released_ || stopping_; });
 }
 
 void MysqlRelay::Relay(int client, int server) {

@@ -40,6 +40,15 @@ class MysqlRelay {
   // Listens on a free loopback port and relays each connection to 127.0.0.1:serverPort;
   // nullptr with the reason in *why when it cannot listen.
   static std::unique_ptr<MysqlRelay> Start(int serverPort, std::string* why = nullptr);
+
+ private:
+  struct Key {
+    explicit Key() = default;
+  };
+
+ public:
+  // Reached only through Start(); owns the listening socket.
+  MysqlRelay(Key, int listener, int port, int serverPort);
   ~MysqlRelay();
   MysqlRelay(const MysqlRelay&) = delete;
   MysqlRelay& operator=(const MysqlRelay&) = delete;
@@ -67,13 +76,12 @@ class MysqlRelay {
     std::chrono::milliseconds serverLinger;
   };
 
-  MysqlRelay(int listener, int port, int serverPort);
   void Accept();
   void Relay(int client, int server);
   // What the client's packet meets; nullopt when nothing is armed for it.
   std::optional<Armed> Strike(const std::string& packet);
   void Struck();
-  // Waits for Release() or the end of the relay.
+  // Waits for Release() or the end of the relay (at most kLongestHold).
   void AwaitRelease();
 
   const int listener_;
