@@ -19,6 +19,10 @@ using platform::Result;
 // identity with Is(), never by its text "sql: no rows in result set".
 const Error& ErrNoRows();
 
+// True when a write failed because it would have given a second row the value of the unique
+// key of that name ("article_url"): another save stored the value after this one checked it.
+bool IsDuplicateKey(const Error& err, std::string_view key);
+
 class IArticleRepository {
  public:
   virtual ~IArticleRepository() = default;

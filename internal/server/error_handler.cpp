@@ -5,6 +5,7 @@
 #include "internal/helpers/site/site.hpp"
 #include "internal/platform/value/value.hpp"
 #include "internal/services/handler/head.hpp"
+#include "internal/services/writes/messages.hpp"
 
 namespace blog::server {
 
@@ -27,7 +28,9 @@ platform::http::ErrorHandler initErrorHandler(std::shared_ptr<const IServiceProv
     } else {
       data["pageTitle"] = "Внутренняя ошибка";
       data["code"] = kInternal;
-      data["text"] = "Внутренняя ошибка сервера, идем исправлять...";
+      // A write that may have been stored after all is worth checking, not repeating blindly.
+      data["text"] = err.Is(ErrCommitUnknown()) ? writes::kMayHaveBeenWritten
+                                                : "Внутренняя ошибка сервера, идем исправлять...";
       if (!err.Text().empty()) sp->GetFailureMailer().Report(code, err.Text());
     }
     data["headTitle"] = site::kTitle;

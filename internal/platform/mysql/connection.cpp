@@ -290,6 +290,8 @@ Connection::~Connection() {
 
 std::size_t Connection::OpenCount() { return openConnections.load(std::memory_order_relaxed); }
 
+std::uint64_t Connection::SessionID() const { return mysql_thread_id(m_); }
+
 bool Connection::Usable() const {
   return !broken_ && mysql_get_socket(m_) != MARIADB_INVALID_SOCKET;
 }

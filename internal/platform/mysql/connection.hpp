@@ -56,6 +56,9 @@ class Connection {
   // False once the connection has failed in a way that leaves it unusable.
   bool Usable() const;
 
+  // The server's id of this session (CONNECTION_ID()), known even once the connection broke.
+  std::uint64_t SessionID() const;
+
   Outcome Ping();
   // Runs one statement: prepared when it has parameters (or reused, when the connection keeps
   // statements and has this text prepared), as plain text otherwise. Each result row goes to

@@ -2,6 +2,9 @@
 
 #include <mariadb/mysql.h>
 
+#include <chrono>
+
+#include "internal/platform/fiber/fiber.hpp"
 #include "internal/platform/mysql/connection.hpp"
 #include "internal/platform/mysql/diagnostic.hpp"
 #include "internal/platform/mysql/transaction.hpp"
@@ -130,11 +133,28 @@ Error Pool::RunTransaction(const Context& ctx, const std::function<Error(const C
 
   Error err = body(inside);
   if (!err) err = tx.Failure();
-  if (!err) err = tx.End("COMMIT");
+  if (!err) err = tx.Commit();
+  if (err.Is(ErrCommitUnknown())) {
+    AwaitSessionEnd(ctx, tx.SessionID());
+    return err;
+  }
   // A connection whose transaction could not be rolled back is closed with `tx`.
   if (err && tx.End("ROLLBACK")) return err;
   Give(tx.Release());
   return err;
+}
+
+void Pool::AwaitSessionEnd(const Context& ctx, std::uint64_t session) {
+  const auto deadline = std::chrono::steady_clock::now() + kSessionEndWait;
+  while (std::chrono::steady_clock::now() < deadline) {
+    // A session's own user sees it listed without any further right.
+    Error listed =
+        QueryRow(ctx, "SELECT 1 FROM information_schema.PROCESSLIST WHERE ID = ?",
+                 {static_cast<std::int64_t>(session)}, [](const Row&) { return Error{}; });
+    // Ended, or no longer to be learnt: waiting longer tells nothing.
+    if (listed) return;
+    fiber::Pause(kSessionEndPoll);
+  }
 }
 
 Error Pool::Ping(const Context& ctx) {

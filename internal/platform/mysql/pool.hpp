@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -110,7 +111,9 @@ class Pool {
   // The connection goes back to the pool only once the transaction has ended cleanly, in
   // autocommit as before; a connection lost part-way is an error and is closed. A transaction
   // that the server rolled back to break a deadlock (ErrDeadlock) is run again, `body` and
-  // all, up to three runs in all: `body` must start from what it is given each time.
+  // all, up to three runs in all: `body` must start from what it is given each time. A COMMIT
+  // whose answer was lost with its connection is ErrCommitUnknown(), never run again, and is
+  // returned once the server has ended that session (AwaitSessionEnd).
   Error InTransaction(const Context& ctx, const std::function<Error(const Context&)>& body);
 
   // Brings the schema up to date from the files NNNN_name.sql of `dir`, in the order of their
@@ -148,8 +151,15 @@ class Pool {
   void Give(std::unique_ptr<Connection> conn);
   // One run of InTransaction's transaction.
   Error RunTransaction(const Context& ctx, const std::function<Error(const Context&)>& body);
+  // Waits, at most kSessionEndWait, until the server has ended that session. The server may
+  // still be committing the transaction of a session whose connection it has closed (a KILL
+  // closes it at once); once the session has ended, what the transaction wrote shows to every
+  // reader, or is gone for good.
+  void AwaitSessionEnd(const Context& ctx, std::uint64_t session);
 
   static constexpr int kDeadlockRuns = 3;
+  static constexpr std::chrono::seconds kSessionEndWait{2};
+  static constexpr std::chrono::milliseconds kSessionEndPoll{5};
 
   const Config config_;
   const unsigned port_;

@@ -25,6 +25,15 @@ Error Transaction::End(std::string_view statement) {
   return conn_->Run(statement, {}, nullptr).error;
 }
 
+Error Transaction::Commit() {
+  const bool sent = conn_->Usable();
+  Error err = End("COMMIT");
+  if (err && sent && !conn_->Usable()) return ErrCommitUnknown();
+  return err;
+}
+
+std::uint64_t Transaction::SessionID() const { return conn_->SessionID(); }
+
 std::unique_ptr<Connection> Transaction::Release() { return std::move(conn_); }
 
 }  // namespace platform::mysql

@@ -34,6 +34,13 @@ class Transaction {
   // Sends COMMIT or ROLLBACK.
   Error End(std::string_view statement);
 
+  // Sends COMMIT: ErrCommitUnknown() when the connection broke with it on the way or under
+  // way, since the server may have written the transaction before it went.
+  Error Commit();
+
+  // The server's id of the transaction's session.
+  std::uint64_t SessionID() const;
+
   // The connection, for the pool to keep when the transaction has ended cleanly.
   std::unique_ptr<Connection> Release();
 

@@ -5,6 +5,7 @@
 
 #include "internal/helpers/datetime/datetime.hpp"
 #include "internal/mapper/article.hpp"
+#include "internal/services/writes/form_save.hpp"
 #include "internal/services/writes/sequence.hpp"
 
 namespace blog::writes {
@@ -14,8 +15,9 @@ namespace {
 using platform::Context;
 using platform::Error;
 
-constexpr std::string_view kDuplicateURL = "Статья с данным URL уже существует";
-constexpr std::string_view kURLKey = "ArticleForm.URL";
+constexpr URLField kURL = {.field = "ArticleForm.URL",
+                           .uniqueKey = "article_url",
+                           .taken = "Статья с данным URL уже существует"};
 constexpr std::string_view kNoRealDay = "Дата публикации должна быть существующей датой";
 constexpr std::string_view kDateKey = "ArticleForm.PublishTime";
 
@@ -30,7 +32,7 @@ void CheckPublishTime(const models::ArticleForm& form, Messages& messages) {
 void CheckURL(const IServiceProvider& sp, const Context& ctx, const models::ArticleForm& form,
               std::optional<std::int64_t> ownID, Messages& messages) {
   auto sameURL = sp.GetArticleRepository().GetByURL(ctx, form.URL);
-  if (sameURL && sameURL->ID != ownID) messages[std::string(kURLKey)] = kDuplicateURL;
+  if (sameURL && sameURL->ID != ownID) messages[std::string(kURL.field)] = kURL.taken;
 }
 
 // Each id once, where it first appears: a repeated pair would break the links' primary key.
@@ -135,7 +137,7 @@ platform::Result<Messages> AddArticle(const IServiceProvider& sp, const Context&
   if (Error err = Commit(sp, ctx, [&](const Context& tx) {
         return WriteNewArticle(sp, tx, *article, source, tagIDs);
       })) {
-    return platform::Fail(err);
+    return FailedSave(err, kURL);
   }
   return messages;
 }
@@ -153,7 +155,7 @@ platform::Result<Messages> UpdateArticle(const IServiceProvider& sp, const Conte
   if (Error err = Commit(sp, ctx, [&](const Context& tx) {
         return WriteEditedArticle(sp, tx, id, *article, source, tagIDs);
       })) {
-    return platform::Fail(err);
+    return FailedSave(err, kURL);
   }
   return messages;
 }

@@ -15,9 +15,10 @@ namespace blog::writes {
 // field rules and the posted tag ids (repeats allowed), adds the checks that need the stored
 // articles or go beyond the rules (a URL another article has, a publication date that is no
 // real day), and when no message remains writes the article and its links in one transaction
-// and empties the cache after the commit. The result is the messages to show; empty when
-// saved. A Markdown text is rendered into the article's HTML text, and its source is written
-// beside it by a statement of its own in the same transaction.
+// and empties the cache after the commit. The result is the messages to show, empty when
+// saved; a URL that another save took meanwhile, and a COMMIT whose answer was lost, are
+// messages too (FailedSave). A Markdown text is rendered into the article's HTML text, and its
+// source is written beside it by a statement of its own in the same transaction.
 platform::Result<Messages> AddArticle(const IServiceProvider& sp, const platform::Context& ctx,
                                       const models::ArticleForm& form, Messages messages,
                                       const std::vector<std::int64_t>& tagIDs,

@@ -16,9 +16,11 @@ platform::Error Commit(
     if (reach == Reach::kNowhere) return {};
     return sp.GetCacheGeneration().Bump(tx);
   };
-  if (platform::Error err = sp.GetTransactions().InTransaction(ctx, all)) return err;
-  EmptyCache(sp.GetCacheService(), reach);
-  return {};
+  platform::Error err = sp.GetTransactions().InTransaction(ctx, all);
+  // A COMMIT whose answer was lost may have stored the change: the cache is emptied as after
+  // one that did, which costs at worst the rebuild of pages that had not changed.
+  if (!err || err.Is(ErrCommitUnknown())) EmptyCache(sp.GetCacheService(), reach);
+  return err;
 }
 
 platform::Error Commit(const IServiceProvider& sp, const platform::Context& ctx,

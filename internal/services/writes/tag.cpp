@@ -1,20 +1,21 @@
 #include "internal/services/writes/tag.hpp"
 
 #include "internal/mapper/tag.hpp"
+#include "internal/services/writes/form_save.hpp"
 #include "internal/services/writes/sequence.hpp"
 
 namespace blog::writes {
 
 namespace {
 
-constexpr std::string_view kDuplicateURL = "Тег с данным URL уже существует";
-constexpr std::string_view kURLKey = "TagForm.URL";
+constexpr URLField kURL = {
+    .field = "TagForm.URL", .uniqueKey = "tag_url", .taken = "Тег с данным URL уже существует"};
 
 // The lookup's own error counts as no tag.
 void CheckURL(const IServiceProvider& sp, const platform::Context& ctx, const models::TagForm& form,
               std::optional<std::int64_t> ownID, Messages& messages) {
   auto sameURL = sp.GetTagRepository().GetByURL(ctx, form.URL);
-  if (sameURL && sameURL->ID != ownID) messages[std::string(kURLKey)] = kDuplicateURL;
+  if (sameURL && sameURL->ID != ownID) messages[std::string(kURL.field)] = kURL.taken;
 }
 
 // How far editing or deleting the tag reaches: with no active article linked to it, only its
@@ -42,7 +43,7 @@ platform::Result<Messages> AddTag(const IServiceProvider& sp, const platform::Co
           return platform::Fail(failed);
         return Reach::kNowhere;
       });
-  if (err) return platform::Fail(err);
+  if (err) return FailedSave(err, kURL);
   return messages;
 }
 
@@ -61,7 +62,7 @@ platform::Result<Messages> UpdateTag(const IServiceProvider& sp, const platform:
           return platform::Fail(failed);
         return reach;
       });
-  if (err) return platform::Fail(err);
+  if (err) return FailedSave(err, kURL);
   return messages;
 }
 

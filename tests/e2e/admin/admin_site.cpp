@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <thread>
 
 namespace admin_e2e {
 
@@ -124,12 +125,26 @@ Fields ValidArticle(std::string_view url, std::string_view title) {
 void AdminSite::Open(const SiteOptions& options) {
   app_.reset();
   BLOG_OPEN_TEST_DATABASE(db_);
+  // A transaction that the server leaves open holds its locks until the session ends; the
+  // test's own statements meet them and fail after these seconds instead of waiting for a
+  // year (the server's default for metadata locks).
+  ASSERT_EQ(db_->Exec("SET SESSION lock_wait_timeout = " + std::to_string(kLockWaitSeconds) +
+                      ", innodb_lock_wait_timeout = " + std::to_string(kLockWaitSeconds)),
+            "");
   mail_.emplace(test_support::SmtpPeer::Start({}));
   const test_support::DbSettings& db = db_->Settings();
+  relay_.reset();
+  std::string dbPort = db.port;
+  if (options.throughRelay) {
+    std::string why;
+    relay_ = test_support::MysqlRelay::Start(std::stoi(db.port), &why);
+    ASSERT_TRUE(relay_) << why;
+    dbPort = std::to_string(relay_->Port());
+  }
   test_support::AppOptions app;
   app.config = {"APP_PORT=" + std::to_string(test_support::FreePort()),
                 "DB_HOST=" + db.host,
-                "DB_PORT=" + db.port,
+                "DB_PORT=" + dbPort,
                 "DB_NAME=" + db.name,
                 "DB_USER=" + db.user,
                 "DB_PASSWORD=" + db.password,
@@ -186,7 +201,31 @@ HttpReply AdminSite::PostForm(std::string_view path, const Fields& fields, Heade
   return Authed("POST", path, std::move(headers), EncodeForm(fields));
 }
 
-void AdminSite::Exec(std::string_view sql) { ASSERT_EQ(db_->Exec(sql), "") << sql; }
+HttpReply AdminSite::WhileHeld(std::string sql, const std::function<HttpReply()>& request,
+                               const std::function<void()>& meanwhile) {
+  relay_->Arm(sql, test_support::MysqlRelay::Fault::kHold);
+  std::optional<HttpReply> reply;
+  std::thread sender([&] { reply = request(); });
+  const bool held = relay_->WaitStruck();
+  if (held) meanwhile();
+  relay_->Release();
+  sender.join();
+  EXPECT_TRUE(held) << "the server never sent " << sql;
+  return reply.value_or(HttpReply{});
+}
+
+void AdminSite::Exec(std::string_view sql) {
+  const std::string err = db_->Exec(sql);
+  if (err.empty()) return;
+  std::string open;
+  for (const Row& trx :
+       db_->Query("SELECT CONCAT('session ', trx_mysql_thread_id, ', ', trx_state, ' since ', "
+                  "trx_started, ', running: ', IFNULL(trx_query, 'nothing')) FROM "
+                  "information_schema.INNODB_TRX WHERE trx_mysql_thread_id <> CONNECTION_ID()"))
+    open += "\n  " + trx.at(0).value_or("");
+  FAIL() << sql << "\n"
+         << err << (open.empty() ? "" : "\nopen transactions of other sessions:" + open);
+}
 
 std::vector<Row> AdminSite::Query(std::string_view sql) { return db_->Query(sql); }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "tests/support/app/app.hpp"
 #include "tests/support/db/test_database.hpp"
 #include "tests/support/http/client.hpp"
+#include "tests/support/mysql_relay/mysql_relay.hpp"
 #include "tests/support/smtp/smtp_peer.hpp"
 
 namespace admin_e2e {
@@ -29,12 +31,17 @@ inline constexpr std::string_view kUser = "editor";
 // Holds a ":" so that a login which cuts the password at it is caught.
 inline constexpr std::string_view kPassword = "s3cr:et pass";
 
+// How long a statement of the test waits for a lock that another session holds.
+inline constexpr int kLockWaitSeconds = 10;
+
 struct SiteOptions {
   std::string adminUser{kUser};
   std::string adminPassword{kPassword};
   std::optional<std::filesystem::path> web;
   // Further configuration lines ("KEY=value").
   std::vector<std::string> config;
+  // The server reaches the database through relay_, which can break or hold a statement.
+  bool throughRelay = false;
 };
 
 // "Basic " and the Base64 of "user:password".
@@ -68,6 +75,9 @@ class AdminSite : public ::testing::Test {
   HttpReply Authed(std::string_view method, std::string_view path, Headers headers = {},
                    std::string_view body = {});
 
+  // Runs SQL as root; a failure is fatal to the test (check with ASSERT_NO_FATAL_FAILURE in a
+  // loop) and names the transactions other sessions have open, since a lock one of them holds
+  // is the usual cause.
   void Exec(std::string_view sql);
   std::vector<Row> Query(std::string_view sql);
   // The first column of every row, NULL as "NULL".
@@ -86,12 +96,20 @@ class AdminSite : public ::testing::Test {
     return mail_->WaitForMails(count);
   }
 
+  // Sends `request` on a thread of its own, and once the server's database conversation
+  // reaches the text statement `sql`, holds it there while `meanwhile` runs (SiteOptions::
+  // throughRelay); the request's reply.
+  HttpReply WhileHeld(std::string sql, const std::function<HttpReply()>& request,
+                      const std::function<void()>& meanwhile);
+
   int Port() const { return app_->Port(); }
   // What the server wrote to its standard error, for failure messages.
   std::string Stderr() const { return app_ ? app_->Stderr() : ""; }
 
   std::unique_ptr<test_support::TestDatabase> db_;
   std::optional<test_support::SmtpPeer> mail_;
+  // With SiteOptions::throughRelay; outlives the server.
+  std::unique_ptr<test_support::MysqlRelay> relay_;
   std::optional<test_support::App> app_;
 
  private:

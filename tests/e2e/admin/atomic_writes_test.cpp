@@ -57,15 +57,17 @@ TEST_F(AtomicWrites, AStepThatFailsLeavesTheDatabaseAndTheCacheAsBefore) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);
     ASSERT_THAT(Raw("GET", "/article/seven").body, HasSubstr("Седьмая"));  // cached
-    Exec("UPDATE tag SET tag = 'Изменён в базе' WHERE id = 1");
+    ASSERT_NO_FATAL_FAILURE(Exec("UPDATE tag SET tag = 'Изменён в базе' WHERE id = 1"));
     // Each case's own text: repeats of one failure would be one mail.
     const std::string refusal = "refused on purpose " + std::to_string(i);
-    Exec("CREATE TRIGGER refuse " + c.trigger +
-         " FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = '" + refusal + "'");
+    ASSERT_NO_FATAL_FAILURE(Exec("CREATE TRIGGER refuse " + c.trigger +
+                                 " FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = '" +
+                                 refusal + "'"));
 
     ExpectInternalErrorPage(PostForm(c.path, c.form), 500);
 
-    Exec("DROP TRIGGER refuse");
+    // A save that left its transaction open holds the table: this fails after kLockWaitSeconds.
+    ASSERT_NO_FATAL_FAILURE(Exec("DROP TRIGGER refuse"));
     EXPECT_EQ(before,
               (std::vector<std::vector<std::string>>{
                   Column("SELECT CONCAT(id, ' ', url, ' ', title) FROM article ORDER BY id"),
@@ -75,7 +77,7 @@ TEST_F(AtomicWrites, AStepThatFailsLeavesTheDatabaseAndTheCacheAsBefore) {
     auto mails = WaitForMails(i + 1);
     ASSERT_EQ(mails.size(), i + 1);
     EXPECT_EQ(FailureMailText(mails[i]), "Код: 500\r\nТекст: Error 1644: " + refusal + "\r\n");
-    Exec("UPDATE tag SET tag = 'Тег 1' WHERE id = 1");
+    ASSERT_NO_FATAL_FAILURE(Exec("UPDATE tag SET tag = 'Тег 1' WHERE id = 1"));
   }
 }
 

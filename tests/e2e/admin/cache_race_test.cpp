@@ -54,5 +54,29 @@ TEST_F(CacheRace, APageBuiltBeforeAnEditIsNotServedAfterIt) {
   for (std::thread& reader : readers) reader.join();
 }
 
+class CacheRaceAtCommit : public AdminSite {
+ public:
+  void SetUp() override {
+    SiteOptions options;
+    options.throughRelay = true;
+    Open(options);
+  }
+};
+
+// A reader builds the article page when an edit has written its rows but not yet committed
+// them: the page holds the article as it was, and once the edit has committed the cache must
+// no longer serve it. The edit's COMMIT waits at the relay while the page is built, so the
+// build lands in that window every time.
+TEST_F(CacheRaceAtCommit, APageBuiltJustBeforeTheCommitIsNotServedAfterIt) {
+  AddArticle(7, "seven", "Заголовок 0");
+  HttpReply built;
+  const HttpReply saved = WhileHeld(
+      "COMMIT", [&] { return PostForm("/admin/article/edit/7", ValidArticle("seven", "Правка")); },
+      [&] { built = Raw("GET", "/article/seven"); });
+  EXPECT_EQ(saved.status, 302);
+  EXPECT_THAT(built.body, HasSubstr("Заголовок 0"));
+  EXPECT_THAT(Raw("GET", "/article/seven").body, HasSubstr("Правка"));
+}
+
 }  // namespace
 }  // namespace admin_e2e
