@@ -138,8 +138,8 @@ bool Highlighted(std::string_view html) { return html.find("<span class=") != ht
 TEST(HighlightCodeBlocks, ShowsTheTextOfTheBlockAsAnHtmlParserReadsIt) {
   const std::vector<std::string> blocks = {
       Block("cpp",
-            "if (a &lt; b &amp;&amp; s == &quot;&#1103;&#x44F;&quot;) return &#39;x&#39; + "
-            "&apos;y&apos;; // &#150; &nbsp;&mdash;&#0;&#xD800;"),
+            "std::vector&lt;int&gt; v; if (a &lt; b &amp;&amp; s == &quot;&#1103;&#x44F;&quot;)\n"
+            "  return &#39;x&#39; + &apos;y&apos;; // &lt;b&gt; &#150; &nbsp;&mdash;&#0;&#xD800;"),
       Block("yaml", "key: &quot;v&quot; # &laquo;'&raquo;\nn: 1"),
       Block("sql", "SELECT 'a' FROM t WHERE b &gt; 1 AND c = \"&#34;\";"),
   };
