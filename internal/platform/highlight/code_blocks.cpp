@@ -1,10 +1,9 @@
 #include "internal/platform/highlight/code_blocks.hpp"
 
-#include <charconv>
 #include <optional>
 
 #include "internal/platform/highlight/highlight.hpp"
-#include "internal/platform/text/utf8.hpp"
+#include "internal/platform/html/entities.hpp"
 
 namespace platform::highlight {
 
@@ -18,47 +17,23 @@ bool IsLanguageChar(char ch) {
          ch == '+' || ch == '-' || ch == '_' || ch == '#' || ch == '.';
 }
 
-// The text of escaped block content: the five entities an escaper writes and numeric
-// references. Markup, or any other entity, gives none.
-std::optional<std::string> Unescape(std::string_view html) {
+// The text of escaped block content. Markup, an "&" that starts no reference, or a reference
+// the decoder does not know gives none.
+std::optional<std::string> Unescape(std::string_view content) {
   std::string text;
-  text.reserve(html.size());
-  for (std::size_t i = 0; i < html.size();) {
-    const char ch = html[i];
+  text.reserve(content.size());
+  for (std::size_t i = 0; i < content.size();) {
+    const char ch = content[i];
     if (ch == '<') return std::nullopt;
     if (ch != '&') {
       text += ch;
       ++i;
       continue;
     }
-    const std::size_t semi = html.find(';', i);
-    if (semi == std::string_view::npos || semi - i > 10) return std::nullopt;
-    const std::string_view name = html.substr(i + 1, semi - i - 1);
-    if (name == "amp") {
-      text += '&';
-    } else if (name == "lt") {
-      text += '<';
-    } else if (name == "gt") {
-      text += '>';
-    } else if (name == "quot") {
-      text += '"';
-    } else if (name == "apos") {
-      text += '\'';
-    } else if (name.size() > 1 && name[0] == '#') {
-      const bool hex = name[1] == 'x' || name[1] == 'X';
-      const std::string_view digits = name.substr(hex ? 2 : 1);
-      std::uint32_t cp = 0;
-      auto [end, ec] =
-          std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
-      if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || cp == 0 ||
-          cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        return std::nullopt;
-      }
-      text += platform::text::EncodeUtf8(cp);
-    } else {
-      return std::nullopt;
-    }
-    i = semi + 1;
+    const html::DecodedReference ref = html::DecodeReference(content.substr(i));
+    if (ref.length == 0) return std::nullopt;
+    text += ref.text;
+    i += ref.length;
   }
   return text;
 }

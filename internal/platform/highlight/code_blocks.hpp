@@ -23,8 +23,8 @@ struct Bounds {
 };
 
 // The HTML with the content of every <pre><code class="language-NAME"> block highlighted.
-// A block whose language is unknown, or whose content holds markup or an entity other than
-// the ones an escaper writes, is left exactly as it is, and so is a block larger than
+// A block whose language is unknown, or whose content holds markup or an "&" that the entity
+// decoder does not read as a reference, is left exactly as it is, and so is a block larger than
 // `bounds.maxBlockBytes`. Once the budget is spent, the blocks that follow are left as they are
 // too, unless `cache` already holds their highlighting. What is highlighted is kept in `cache`.
 std::string CodeBlocks(std::string_view html, const Bounds& bounds, BlockCache& cache);

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "internal/platform/html/escape.hpp"
 #include "internal/platform/text/ascii.hpp"
 
 namespace platform::highlight {
@@ -89,24 +90,8 @@ std::string_view ClassOf(const ksh::Format& format, bool diff) {
 
 void AppendEscaped(std::string& out, const QString& text) {
   const QByteArray utf8 = text.toUtf8();
-  for (char ch : utf8) {
-    switch (ch) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += ch;
-    }
-  }
+  html::AppendEscaped(out,
+                      std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
 }
 
 // Writes one line as spans, filling what the definition leaves unformatted as plain text.

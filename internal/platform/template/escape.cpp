@@ -4,9 +4,8 @@
 #include <array>
 #include <cctype>
 #include <charconv>
-#include <cstdint>
-#include <cstring>
 
+#include "internal/platform/html/escape.hpp"
 #include "internal/platform/text/ascii.hpp"
 
 namespace platform::tmpl {
@@ -17,62 +16,6 @@ constexpr char kHex[] = "0123456789ABCDEF";
 constexpr char kHexLower[] = "0123456789abcdef";
 
 bool IsAlnum(unsigned char c) { return std::isalnum(c) != 0; }
-
-// The characters that HTML escaping replaces.
-constexpr auto kHtmlSpecial = [] {
-  std::array<bool, 256> t{};
-  for (unsigned char c : std::string_view("&<>\"'\0", 6)) t[c] = true;
-  return t;
-}();
-
-// Where the next character that HTML escaping replaces is, at or after `i`; s.size() if none.
-// Sixteen bytes at a time, since page text mostly has none.
-std::size_t NextHtmlSpecial(std::string_view s, std::size_t i) {
-  using Bytes = char __attribute__((vector_size(16)));
-  for (; i + 16 <= s.size(); i += 16) {
-    Bytes v;
-    std::memcpy(&v, s.data() + i, sizeof v);
-    Bytes hit = (v == '&') | (v == '<') | (v == '>') | (v == '"') | (v == '\'') | (v == 0);
-    std::uint64_t halves[2];
-    std::memcpy(halves, &hit, sizeof halves);
-    if ((halves[0] | halves[1]) != 0) break;
-  }
-  for (; i < s.size(); ++i) {
-    if (kHtmlSpecial[static_cast<unsigned char>(s[i])]) return i;
-  }
-  return s.size();
-}
-
-void AppendHtml(std::string& out, std::string_view s) {
-  std::size_t run = 0;
-  for (std::size_t i = NextHtmlSpecial(s, 0); i < s.size(); i = NextHtmlSpecial(s, run)) {
-    std::string_view rep;
-    switch (s[i]) {
-      case '&':
-        rep = "&amp;";
-        break;
-      case '<':
-        rep = "&lt;";
-        break;
-      case '>':
-        rep = "&gt;";
-        break;
-      case '"':
-        rep = "&#34;";
-        break;
-      case '\'':
-        rep = "&#39;";
-        break;
-      default:
-        rep = "\xEF\xBF\xBD";
-        break;
-    }
-    out.append(s.data() + run, i - run);
-    out.append(rep);
-    run = i + 1;
-  }
-  out.append(s.data() + run, s.size() - run);
-}
 
 bool NeedsUnquotedEscape(char c) {
   switch (c) {
@@ -117,9 +60,7 @@ void EscapeAttr(std::string& out, std::size_t start, bool unquoted) {
     return;
   }
   bool clean = unquoted ? std::none_of(added.begin(), added.end(), NeedsUnquotedEscape)
-                        : std::none_of(added.begin(), added.end(), [](char c) {
-                            return kHtmlSpecial[static_cast<unsigned char>(c)];
-                          });
+                        : !html::NeedsEscaping(added);
   if (clean) return;
   thread_local std::string scratch;
   scratch.assign(added);
@@ -127,7 +68,7 @@ void EscapeAttr(std::string& out, std::size_t start, bool unquoted) {
   if (unquoted) {
     AppendUnquoted(out, scratch);
   } else {
-    AppendHtml(out, scratch);
+    html::AppendEscaped(out, scratch);
   }
 }
 
@@ -478,7 +419,7 @@ void Write(std::string& out, const Value& v, const Escaping& e, bool trusted) {
     switch (e.inner) {
       case Inner::Markup:
       case Inner::Html:
-        AppendHtml(out, text);
+        html::AppendEscaped(out, text);
         break;
       case Inner::Plain:
         out += text;

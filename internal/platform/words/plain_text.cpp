@@ -1,7 +1,7 @@
 #include "internal/platform/words/plain_text.hpp"
 
+#include "internal/platform/html/entities.hpp"
 #include "internal/platform/text/ascii.hpp"
-#include "internal/platform/words/entities.hpp"
 
 namespace platform::words {
 
@@ -72,7 +72,7 @@ std::string PlainText(std::string_view html) {
       if (!raw.empty()) i = RawTextEnd(html, i, raw);
       out += ' ';
     } else if (c == '&') {
-      const DecodedReference ref = DecodeReference(html.substr(i));
+      const html::DecodedReference ref = html::DecodeReference(html.substr(i));
       if (ref.length == 0) {
         out += c;
         ++i;

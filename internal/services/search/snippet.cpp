@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "internal/platform/html/escape.hpp"
 #include "internal/services/search/query.hpp"
 #include "internal/services/search/stems.hpp"
 
@@ -12,38 +13,17 @@ namespace {
 // Words shown before the first match, so that it is read in its sentence.
 constexpr std::size_t kWordsBefore = 8;
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+constexpr std::string_view kSpace = " \t\n\r\f";
 
+// Appends the text escaped, each run of white space made one blank.
 void AppendEscaped(std::string& out, std::string_view text) {
-  bool blank = false;
-  for (char c : text) {
-    if (IsSpace(c)) {
-      blank = true;
-      continue;
-    }
-    if (blank) out += ' ';
-    blank = false;
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&#34;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t space = std::min(text.find_first_of(kSpace, i), text.size());
+    platform::html::AppendEscaped(out, text.substr(i, space - i));
+    if (space == text.size()) break;
+    out += ' ';
+    i = text.find_first_not_of(kSpace, space);
   }
-  if (blank) out += ' ';
 }
 
 }  // namespace

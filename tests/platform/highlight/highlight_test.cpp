@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "internal/platform/highlight/code_blocks.hpp"
+#include "tests/support/html/parsed_html.hpp"
 
 namespace platform::highlight {
 namespace {
@@ -29,12 +30,13 @@ TEST(HighlightCode, MarksTheKindsOfEachLanguage) {
         R"(<span class="hl-number">0</span>)", R"(<span class="hl-comment">// конец</span>)"}},
       {"sql",
        "SELECT id FROM t WHERE s = 'x'",
-       {R"(<span class="hl-keyword">SELECT</span>)", R"(<span class="hl-string">'x'</span>)"}},
+       {R"(<span class="hl-keyword">SELECT</span>)",
+        R"(<span class="hl-string">&#39;x&#39;</span>)"}},
       {"Python",
        "def f():\n    return \"s\" # c",
        {R"(<span class="hl-keyword">def</span>)", R"(<span class="hl-comment"># c</span>)"}},
       {"ts", "const x: number = 1;", {R"(<span class="hl-type">number</span>)"}},
-      {"yaml", "key: \"v\"", {R"(<span class="hl-string">&quot;v&quot;</span>)"}},
+      {"yaml", "key: \"v\"", {R"(<span class="hl-string">&#34;v&#34;</span>)"}},
       {"diff",
        "-old\n+new",
        {R"(<span class="hl-deleted">-old</span>)", R"(<span class="hl-inserted">+new</span>)"}},
@@ -44,7 +46,7 @@ TEST(HighlightCode, MarksTheKindsOfEachLanguage) {
       {"sh", "echo $HOME", {R"(<span class="hl-variable">)"}},
       {"json", R"({"a": true})", {R"(<span class="hl-keyword">true</span>)"}},
       {"c", "#include <stdio.h>", {R"(<span class="hl-meta">)", "&lt;stdio.h&gt;"}},
-      {"js", "let s = 'a';", {R"(<span class="hl-string">'a'</span>)"}},
+      {"js", "let s = 'a';", {R"(<span class="hl-string">&#39;a&#39;</span>)"}},
   };
   for (const Case& c : cases) {
     auto html = Code(c.language, c.code);
@@ -59,18 +61,17 @@ TEST(HighlightCode, GivesNothingForAnUnknownLanguageOrBrokenText) {
   EXPECT_FALSE(Code("cpp", "int x = \xff;"));
 }
 
+// What an HTML parser sees in the highlighted code is the code, and the only markup is spans.
 TEST(HighlightCode, KeepsEveryCharacterAndLineOfTheCode) {
-  const std::string code = "a < b && c > d\n\n\"x\"\t\n";
+  const std::string code = "a < b && c > d\n\n\"x\" 'y' &amp; &#1103;\t\n<b>";
   auto html = Code("cpp", code);
   ASSERT_TRUE(html);
-  std::string text;  // the spans taken out again
-  bool inTag = false;
-  for (char ch : *html) {
-    if (ch == '<') inTag = true;
-    if (!inTag) text += ch;
-    if (ch == '>') inTag = false;
+  const auto seen = test_support::ParsedHtml({*html});
+  ASSERT_TRUE(seen) << seen.error();
+  EXPECT_EQ((*seen)[0].text, code) << *html;
+  for (const std::string& tag : (*seen)[0].tags) {
+    EXPECT_TRUE(tag.starts_with("<span class=\"hl-") || tag == "</span>") << tag;
   }
-  EXPECT_EQ(text, "a &lt; b &amp;&amp; c &gt; d\n\n&quot;x&quot;\t\n");
 }
 
 TEST(HighlightCode, ServesManyThreadsAtOnce) {
@@ -94,7 +95,7 @@ TEST(HighlightCodeBlocks, ReplacesTheContentOfBlocksNamingAKnownLanguage) {
       HasSubstr(
           "<p>до</p>\n<pre><code class=\"language-cpp\"><span class=\"hl-keyword\">if</span>"));
   EXPECT_THAT(out, HasSubstr("&lt;"));
-  EXPECT_THAT(out, HasSubstr("<span class=\"hl-string\">&quot;я&quot;</span>"));
+  EXPECT_THAT(out, HasSubstr("<span class=\"hl-string\">&#34;я&#34;</span>"));
   EXPECT_THAT(out, HasSubstr(";\n</code></pre>\n<p>после</p>"));
 }
 
@@ -103,8 +104,9 @@ TEST(HighlightCodeBlocks, LeavesOtherBlocksExactlyAsTheyAre) {
       "<pre><code class=\"language-klingon\">x = 1</code></pre>",
       "<pre><code>int x;</code></pre>",
       "<pre><code class=\"language-cpp\">int <b>x</b>;</code></pre>",
-      "<pre><code class=\"language-cpp\">a &nbsp; b</code></pre>",
-      "<pre><code class=\"language-cpp\">a &#0; b</code></pre>",
+      "<pre><code class=\"language-cpp\">a &alpha; b</code></pre>",
+      "<pre><code class=\"language-cpp\">a & b</code></pre>",
+      "<pre><code class=\"language-cpp\">a &amp b;</code></pre>",
       "<pre><code class=\"language-cpp\">int x; no end",
       "<pre><code class=\"language-cpp x\">int x;</code></pre>",
       "text without code",
@@ -130,6 +132,36 @@ std::string Block(std::string_view language, std::string_view code) {
 }
 
 bool Highlighted(std::string_view html) { return html.find("<span class=") != html.npos; }
+
+// Blocks written with the references that authors and other escapers use: once highlighted,
+// an HTML parser reads the same text in them, and the same markup around the spans.
+TEST(HighlightCodeBlocks, ShowsTheTextOfTheBlockAsAnHtmlParserReadsIt) {
+  const std::vector<std::string> blocks = {
+      Block("cpp",
+            "std::vector&lt;int&gt; v; if (a &lt; b &amp;&amp; s == &quot;&#1103;&#x44F;&quot;)\n"
+            "  return &#39;x&#39; + &apos;y&apos;; // &lt;b&gt; &#150; &nbsp;&mdash;&#0;&#xD800;"),
+      Block("yaml", "key: &quot;v&quot; # &laquo;'&raquo;\nn: 1"),
+      Block("sql", "SELECT 'a' FROM t WHERE b &gt; 1 AND c = \"&#34;\";"),
+  };
+  std::vector<std::string> documents;
+  for (const std::string& block : blocks) {
+    documents.push_back(block);
+    documents.push_back(CodeBlocks(block));
+    EXPECT_TRUE(Highlighted(documents.back())) << block;
+  }
+  const auto seen = test_support::ParsedHtml(documents);
+  ASSERT_TRUE(seen) << seen.error();
+  for (std::size_t i = 0; i < documents.size(); i += 2) {
+    const test_support::SeenHtml& before = (*seen)[i];
+    const test_support::SeenHtml& after = (*seen)[i + 1];
+    EXPECT_EQ(after.text, before.text) << documents[i + 1];
+    std::vector<std::string> around;  // the highlighted block's tags but its spans
+    for (const std::string& tag : after.tags) {
+      if (!tag.starts_with("<span ") && tag != "</span>") around.push_back(tag);
+    }
+    EXPECT_EQ(around, before.tags) << documents[i + 1];
+  }
+}
 
 TEST(HighlightCodeBlocks, LeavesABlockLargerThanTheLimitAsABlockOfAnUnknownLanguage) {
   const std::string atLimit = "func" + std::string(Bounds{}.maxBlockBytes - 4, ' ');

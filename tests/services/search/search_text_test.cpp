@@ -7,6 +7,7 @@
 #include "internal/services/search/query.hpp"
 #include "internal/services/search/snippet.hpp"
 #include "internal/services/search/stems.hpp"
+#include "tests/support/html/parsed_html.hpp"
 
 namespace blog::search {
 namespace {
@@ -108,6 +109,18 @@ TEST(Snippet, AboutThirtyWordsAroundTheFirstMatchWithMarks) {
             std::string::npos)
       << s.html;
   EXPECT_TRUE(s.html.ends_with("слово119 …")) << s.html;
+}
+
+// An HTML parser reads in the snippet the text it was made of, its white space made single
+// blanks, and no markup but the marks.
+TEST(Snippet, AnHtmlParserReadsTheTextAndOnlyTheMarks) {
+  const std::string text = "Кэш»\t\n\n& \"пул\"  'базы' <b>&amp;</b> a<b c>d\r\n кэша&#39;s";
+  const Snippet s = MakeSnippet(text, ParseQuery("кэш").stems);
+  const auto seen = test_support::ParsedHtml({s.html});
+  ASSERT_TRUE(seen) << seen.error();
+  EXPECT_EQ((*seen)[0].text, "Кэш» & \"пул\" 'базы' <b>&amp;</b> a<b c>d кэша&#39;s") << s.html;
+  EXPECT_EQ((*seen)[0].tags, (std::vector<std::string>{"<mark>", "</mark>", "<mark>", "</mark>"}))
+      << s.html;
 }
 
 TEST(Snippet, WithoutAMatchTheBeginningAndAtTheEndsNoEllipsis) {

@@ -1,4 +1,4 @@
-#include "internal/platform/words/entities.hpp"
+#include "internal/platform/html/entities.hpp"
 
 #include <array>
 #include <cstdint>
@@ -6,7 +6,7 @@
 
 #include "internal/platform/text/utf8.hpp"
 
-namespace platform::words {
+namespace platform::html {
 
 namespace {
 
@@ -21,6 +21,14 @@ constexpr std::array<std::pair<std::string_view, char32_t>, 36> kNamed{{
     {"rarr", 0x2192},  {"thinsp", 0x2009}, {"ensp", 0x2002},  {"emsp", 0x2003},   {"zwnj", 0x200C},
     {"zwj", 0x200D},
 }};
+
+// Browsers read references to the C1 controls as the characters Windows-1252 puts there;
+// 0 where they keep the number.
+constexpr std::array<char32_t, 32> kWindows1252{
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
 
 constexpr std::size_t kLongestReference = 12;
 
@@ -40,6 +48,8 @@ DecodedReference Numeric(std::string_view body, std::size_t length) {
   }
   // Nothing a reader could see: NUL, surrogates and beyond Unicode become the replacement mark.
   if (value == 0 || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) value = 0xFFFD;
+  if (value >= 0x80 && value < 0x80 + kWindows1252.size() && kWindows1252[value - 0x80] != 0)
+    value = kWindows1252[value - 0x80];
   return {text::EncodeUtf8(value), length};
 }
 
@@ -58,4 +68,4 @@ DecodedReference DecodeReference(std::string_view text) {
   return {};
 }
 
-}  // namespace platform::words
+}  // namespace platform::html
