@@ -5,7 +5,6 @@
 #include <boost/context/detail/fcontext.hpp>
 #include <boost/context/protected_fixedsize_stack.hpp>
 #include <boost/context/stack_context.hpp>
-#include <boost/context/stack_traits.hpp>
 #include <cerrno>
 #include <cstddef>
 #include <new>
@@ -61,8 +60,8 @@ class Stack {
   }
 
   explicit operator bool() const { return context_.sp != nullptr; }
-  // What the fiber may use, the guard page left out.
-  std::size_t Size() const { return context_.size - context::stack_traits::page_size(); }
+  // What the fiber may use, the guard page left out (whole pages already, so not rounded up).
+  std::size_t Size() const { return kStackBytes; }
   char* Top() const { return static_cast<char*>(context_.sp); }
   char* Bottom() const { return Top() - Size(); }
 
