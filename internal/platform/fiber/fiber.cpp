@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+// The address sanitizer is told of every switch here: Boost.Context tells it only in its
+// ucontext build (BOOST_USE_ASAN), which Debian's library is not.
 #if defined(__SANITIZE_ADDRESS__)
 #define PLATFORM_FIBER_ASAN 1
 #elif defined(__has_feature)
