@@ -1,17 +1,19 @@
 #include "internal/platform/fiber/fiber.hpp"
 
 #include <poll.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
+#include <boost/context/detail/fcontext.hpp>
+#include <boost/context/protected_fixedsize_stack.hpp>
+#include <boost/context/stack_context.hpp>
 #include <cerrno>
 #include <cstddef>
+#include <new>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "internal/platform/fiber/jump.hpp"
-
+// The address sanitizer is told of every switch here: Boost.Context tells it only in its
+// ucontext build (BOOST_USE_ASAN), which Debian's library is not.
 #if defined(__SANITIZE_ADDRESS__)
 #define PLATFORM_FIBER_ASAN 1
 #elif defined(__has_feature)
@@ -28,6 +30,8 @@ namespace platform::fiber {
 
 namespace {
 
+namespace context = boost::context;
+
 // Room for a handler's deepest calls (rendering nested templates, a sanitizer's larger
 // frames); only the pages a fiber touches take memory.
 constexpr std::size_t kStackBytes = std::size_t{1} << 20;
@@ -41,40 +45,34 @@ class Stack {
   // An empty stack when the system has no memory to map.
   static Stack Map() {
     Stack stack;
-    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    const std::size_t bytes = kStackBytes + page;
-    void* at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
-    if (at == MAP_FAILED) return stack;
-    if (::mprotect(at, page, PROT_NONE) != 0) {
-      ::munmap(at, bytes);
-      return stack;
+    try {
+      stack.context_ = Allocator().allocate();
+    } catch (const std::bad_alloc&) {
+      // left empty: the caller runs the body as a plain call
     }
-    stack.base_ = static_cast<char*>(at);
-    stack.bottom_ = stack.base_ + page;
-    stack.bytes_ = bytes;
     return stack;
   }
-  Stack(Stack&& other) noexcept
-      : base_(std::exchange(other.base_, nullptr)), bottom_(other.bottom_), bytes_(other.bytes_) {}
+  Stack(Stack&& other) noexcept : context_(std::exchange(other.context_, {})) {}
   Stack& operator=(Stack&& other) noexcept {
-    std::swap(base_, other.base_);
-    std::swap(bottom_, other.bottom_);
-    std::swap(bytes_, other.bytes_);
+    std::swap(context_, other.context_);
     return *this;
   }
   ~Stack() {
-    if (base_) ::munmap(base_, bytes_);
+    if (context_.sp) Allocator().deallocate(context_);
   }
 
-  explicit operator bool() const { return base_ != nullptr; }
-  char* Bottom() const { return bottom_; }
+  explicit operator bool() const { return context_.sp != nullptr; }
+  // What the fiber may use, the guard page left out (whole pages already, so not rounded up).
   std::size_t Size() const { return kStackBytes; }
+  char* Top() const { return static_cast<char*>(context_.sp); }
+  char* Bottom() const { return Top() - Size(); }
 
  private:
-  char* base_ = nullptr;
-  char* bottom_ = nullptr;
-  std::size_t bytes_ = 0;
+  static context::protected_fixedsize_stack Allocator() {
+    return context::protected_fixedsize_stack(kStackBytes);
+  }
+
+  context::stack_context context_;
 };
 
 struct Fiber;
@@ -103,8 +101,11 @@ struct Fiber {
   std::function<void()> body;
   Hooks hooks;
   Stack stack;
-  Context fiber;    // where the fiber carries on
-  Context resumer;  // where the thread that runs it carries on
+  // Boost.Context's bare switch rather than its fiber type: that type unwinds a fiber that is
+  // dropped while it waits (as the wake-ups a stopping loop still holds are), throwing through
+  // the handler's frames on whichever thread drops it. Here such a fiber's stack just goes.
+  context::detail::fcontext_t fiber = nullptr;    // where the fiber carries on
+  context::detail::fcontext_t resumer = nullptr;  // where the thread that runs it carries on
   bool ended = false;
   bool parked = false;
   std::exception_ptr failure;
@@ -125,7 +126,7 @@ void JumpIn(Fiber& f) {
 #if defined(PLATFORM_FIBER_ASAN)
   __sanitizer_start_switch_fiber(&f.resumerFakeStack, f.stack.Bottom(), f.stack.Size());
 #endif
-  Jump(f.resumer, f.fiber);
+  f.fiber = context::detail::jump_fcontext(f.fiber, &f).fctx;
 #if defined(PLATFORM_FIBER_ASAN)
   __sanitizer_finish_switch_fiber(f.resumerFakeStack, nullptr, nullptr);
 #endif
@@ -137,14 +138,15 @@ void JumpOut(Fiber& f) {
   __sanitizer_start_switch_fiber(f.ended ? nullptr : &f.fiberFakeStack, f.resumerBottom,
                                  f.resumerSize);
 #endif
-  Jump(f.fiber, f.resumer);
+  f.resumer = context::detail::jump_fcontext(f.resumer, nullptr).fctx;
 #if defined(PLATFORM_FIBER_ASAN)
   __sanitizer_finish_switch_fiber(f.fiberFakeStack, &f.resumerBottom, &f.resumerSize);
 #endif
 }
 
-void Entry(void* argument) {
-  auto& f = *static_cast<Fiber*>(argument);
+void Entry(context::detail::transfer_t from) {
+  auto& f = *static_cast<Fiber*>(from.data);
+  f.resumer = from.fctx;
 #if defined(PLATFORM_FIBER_ASAN)
   __sanitizer_finish_switch_fiber(nullptr, &f.resumerBottom, &f.resumerSize);
 #endif
@@ -238,7 +240,7 @@ void Start(std::function<void()> body, Hooks hooks) {
   // guard zones stay marked.
   __asan_unpoison_memory_region(f->stack.Bottom(), f->stack.Size());
 #endif
-  Prepare(f->fiber, f->stack.Bottom(), f->stack.Size(), &Entry, f.get());
+  f->fiber = context::detail::make_fcontext(f->stack.Top(), f->stack.Size(), &Entry);
   Resume(f);
 }
 

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -161,6 +163,45 @@ TEST(Fiber, AFiberHasRoomForDeepCalls) {
   loop.Post([&] { Start([&] { reached = down(200); }, With(waker, ends)); });
   EXPECT_EQ(ends.WaitFor(1).size(), 1u);
   EXPECT_EQ(reached, 200);
+}
+
+// The access rights of the mapping just below the one that holds `at` ("" when none adjoins it),
+// from the process's memory map.
+std::string RightsBelowTheMappingOf(const void* at) {
+  struct Mapping {
+    std::uintptr_t start, end;
+    std::string rights;
+  };
+  std::vector<Mapping> mappings;
+  std::ifstream maps("/proc/self/maps");
+  std::string range, rights, rest;
+  while (maps >> range >> rights && std::getline(maps, rest)) {
+    const auto dash = range.find('-');
+    mappings.push_back({std::stoull(range.substr(0, dash), nullptr, 16),
+                        std::stoull(range.substr(dash + 1), nullptr, 16), rights});
+  }
+  const auto address = reinterpret_cast<std::uintptr_t>(at);
+  for (const auto& holding : mappings) {
+    if (address < holding.start || address >= holding.end) continue;
+    for (const auto& below : mappings) {
+      if (below.end == holding.start) return below.rights;
+    }
+  }
+  return "";
+}
+
+// Running off the end of a fiber's stack faults on a page nothing may touch, instead of writing
+// over whatever lies below it.
+TEST(Fiber, AFiberStackEndsInAGuardPage) {
+  TestLoop loop(1);
+  auto waker = std::make_shared<TestWaker>(loop, 1);
+  Ends ends;
+  std::string below;
+  loop.Post([&] {
+    Start([&] { below = RightsBelowTheMappingOf(__builtin_frame_address(0)); }, With(waker, ends));
+  });
+  EXPECT_EQ(ends.WaitFor(1).size(), 1u);
+  EXPECT_EQ(below, "---p");
 }
 
 }  // namespace
