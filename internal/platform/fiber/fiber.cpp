@@ -2,6 +2,9 @@
 
 #include <poll.h>
 
+// Fiber stacks are mapped as stacks, as the kernel wants for memory a thread runs on. Defined
+// here, not by the build, so that every program that compiles this file maps them alike.
+#define BOOST_CONTEXT_USE_MAP_STACK
 #include <boost/context/detail/fcontext.hpp>
 #include <boost/context/protected_fixedsize_stack.hpp>
 #include <boost/context/stack_context.hpp>
