@@ -118,6 +118,17 @@ class MediaMemory : public AdminSite {
 
   static std::string Path(int id) { return "/media/" + std::to_string(id) + "-p.png"; }
 
+  // The sessions of the test's database, one a line, for a failure's message.
+  std::string Sessions() {
+    std::string lines = "sessions:";
+    for (const std::string& line :
+         Column("SELECT CONCAT_WS(' | ', ID, COMMAND, TIME, IFNULL(STATE, ''), "
+                "IFNULL(LEFT(INFO, 90), '')) FROM information_schema.PROCESSLIST WHERE DB = "
+                "DATABASE()"))
+      lines += "\n  " + line;
+    return lines;
+  }
+
  private:
   int metricsPort_ = 0;
 };
@@ -180,7 +191,7 @@ TEST_F(MediaMemory, ConcurrentMissesOfOnePictureReadItOnce) {
   for (int tries = 0; tries < 100 && Column(waiting).at(0) == "0"; ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  ASSERT_EQ(Column(waiting).at(0), "1");
+  ASSERT_EQ(Column(waiting).at(0), "1") << Sessions();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the others queue behind it
   const long beforeMany = StatementsRun();
   Exec("UNLOCK TABLES");
