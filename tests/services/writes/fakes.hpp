@@ -1,28 +1,15 @@
 #pragma once
 
-#include "internal/services/writes/services.hpp"
-#include "tests/support/env/fake_env.hpp"
-#include "tests/support/fakes/cache.hpp"
-#include "tests/support/fakes/repositories.hpp"
-#include "tests/support/fakes/transactions.hpp"
+#include <set>
+#include <string>
+
+#include "tests/support/fakes/services.hpp"
 
 namespace blog::writes {
 
-// Every service a write sequence can ask for, faked over one journal. The cache starts holding
-// a page of each kind (BlindKeys are those a tag on no active article cannot show on).
-struct Fakes {
-  test_support::Journal journal;
-  test_support::FakeEnv env;
-  test_support::FakeTransactions transactions{journal};
-  test_support::FakeGeneration generation{journal};
-  test_support::FakeCache cache{journal};
-  test_support::FakeArticles articles{journal};
-  test_support::FakeTags tags{journal};
-  test_support::FakeLinks links{journal};
-  test_support::FakeMarkdown markdown{journal};
-  test_support::FakeSearch search{journal};
-  test_support::FakeMedia media{journal};
-
+// The fakes with a cache that starts holding a page of each kind. BlindKeys are those of the
+// pages a tag linked to no active article cannot show on.
+struct Fakes : test_support::Fakes {
   using Keys = std::set<std::string, std::less<>>;
   static Keys BlindKeys() {
     return {"all-preview-articles", "page:2", "articlego", "feed:", "sitemap"};
@@ -34,11 +21,6 @@ struct Fakes {
   }
 
   Fakes() { cache.keys = AllKeys(); }
-
-  CommitServices Commit() { return {transactions, generation, cache, env}; }
-  ArticleServices Articles() { return {Commit(), articles, tags, links, markdown, search}; }
-  TagServices Tags() { return {Commit(), tags}; }
-  MediaServices Media() { return {Commit(), media}; }
 };
 
 }  // namespace blog::writes

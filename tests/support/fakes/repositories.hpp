@@ -11,9 +11,9 @@
 
 namespace test_support {
 
-// The repositories as the admin writes use them: each call the writes make is recorded in the
-// journal and fails when the journal says so; the rows they read are fields to set. What the
-// writes never call fails with "not faked".
+// The repositories as the admin writes and pages use them: each call the writes make is
+// recorded in the journal and fails when the journal says so; the rows they read are fields to
+// set. What neither calls fails with "not faked".
 
 template <class Row, class Key>
 platform::Result<Row> Find(const std::vector<Row>& rows, Key Row::*field, const auto& value) {
@@ -44,11 +44,11 @@ struct FakeArticles : blog::IArticleRepository {
     if (blog::Error err = journal.Record("articles.GetByURL")) return platform::Fail(err);
     return Find(stored, &blog::models::Article::URL, url);
   }
-  blog::Result<blog::models::Article> GetByID(const blog::Context&, std::int64_t) override {
-    return platform::Fail(NotFaked());
+  blog::Result<blog::models::Article> GetByID(const blog::Context&, std::int64_t id) override {
+    return Find(stored, &blog::models::Article::ID, id);
   }
   blog::Result<std::vector<blog::models::Article>> GetAll(const blog::Context&) override {
-    return platform::Fail(NotFaked());
+    return stored;
   }
   blog::Result<std::vector<blog::models::ArticlePreview>> GetAllPreview(
       const blog::Context&) override {
@@ -69,6 +69,7 @@ struct FakeTags : blog::ITagRepository {
   std::vector<blog::models::Tag> stored;
   std::vector<blog::models::Tag> linked;  // to the article the writes ask about
   bool linkedToActive = false;
+  bool used = false;  // linked to any article
 
   explicit FakeTags(Journal& j) : journal(j) {}
 
@@ -96,11 +97,11 @@ struct FakeTags : blog::ITagRepository {
       return platform::Fail(err);
     return linkedToActive;
   }
-  blog::Result<blog::models::Tag> GetByID(const blog::Context&, std::int64_t) override {
-    return platform::Fail(NotFaked());
+  blog::Result<blog::models::Tag> GetByID(const blog::Context&, std::int64_t id) override {
+    return Find(stored, &blog::models::Tag::ID, id);
   }
   blog::Result<std::vector<blog::models::Tag>> GetAll(const blog::Context&) override {
-    return platform::Fail(NotFaked());
+    return stored;
   }
   blog::Result<std::vector<blog::models::Tag>> GetAllUsed(const blog::Context&) override {
     return platform::Fail(NotFaked());
@@ -108,9 +109,7 @@ struct FakeTags : blog::ITagRepository {
   blog::Result<std::vector<blog::models::Tag>> GetAllInUse(const blog::Context&) override {
     return platform::Fail(NotFaked());
   }
-  blog::Result<bool> IsUsed(const blog::Context&, std::int64_t) override {
-    return platform::Fail(NotFaked());
-  }
+  blog::Result<bool> IsUsed(const blog::Context&, std::int64_t) override { return used; }
 };
 
 struct FakeLinks : blog::IArticleTagRepository {
@@ -187,11 +186,13 @@ struct FakeMedia : blog::IMediaRepository {
     return test_support::Find(stored, &blog::models::Media::Sha256, sha256);
   }
   platform::Result<std::vector<blog::models::Media>> GetAll(const platform::Context&) override {
-    return platform::Fail(NotFaked());
+    return stored;
   }
   platform::Result<blog::models::MediaFile> GetFile(const platform::Context&,
-                                                    std::int64_t) override {
-    return platform::Fail(NotFaked());
+                                                    std::int64_t id) override {
+    auto media = test_support::Find(stored, &blog::models::Media::ID, id);
+    if (!media) return platform::Fail(media.error());
+    return blog::models::MediaFile{media->Name, media->MediaType, media->Sha256, ""};
   }
 };
 
