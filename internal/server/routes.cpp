@@ -56,7 +56,8 @@ writes::MediaServices MediaServicesOf(const IServiceProvider& sp) {
 
 // The admin handlers hold references into the container: each keeps it alive as long as the
 // handler is.
-http::Handler Holding(const std::shared_ptr<const IServiceProvider>& sp, http::Handler handler) {
+http::Handler HoldingContainer(const std::shared_ptr<const IServiceProvider>& sp,
+                               http::Handler handler) {
   return [sp, handler = std::move(handler)](http::Context& c) { return handler(c); };
 }
 
@@ -81,24 +82,26 @@ void RegisterAdmin(http::App& app, const std::shared_ptr<const IServiceProvider>
   const writes::TagServices tags = TagServicesOf(*sp);
   const writes::MediaServices media = MediaServicesOf(*sp);
   admin.Endpoint(http::kGetHead, "/metrics", MetricsPage());
-  admin.Endpoint(http::kGetHead, "/", Holding(sp, handler::admin::ArticleHandler(articles)));
+  admin.Endpoint(http::kGetHead, "/",
+                 HoldingContainer(sp, handler::admin::ArticleHandler(articles)));
   admin.Endpoint(http::kAllMethods, "/article/add",
-                 Holding(sp, handler::admin::AddArticleHandler(articles)));
+                 HoldingContainer(sp, handler::admin::AddArticleHandler(articles)));
   admin.Endpoint(http::kAllMethods, "/article/edit/:id<int>",
-                 Holding(sp, handler::admin::EditArticleHandler(articles)));
+                 HoldingContainer(sp, handler::admin::EditArticleHandler(articles)));
   admin.Endpoint(http::kAllMethods, "/article/delete/:id<int>",
-                 Holding(sp, handler::admin::DeleteArticleHandler(articles)));
+                 HoldingContainer(sp, handler::admin::DeleteArticleHandler(articles)));
   admin.Endpoint(http::kPost, "/article/preview", handler::admin::ArticlePreviewHandler(sp));
-  admin.Endpoint(http::kGetHead, "/tag", Holding(sp, handler::admin::TagHandler(tags)));
-  admin.Endpoint(http::kAllMethods, "/tag/add", Holding(sp, handler::admin::AddTagHandler(tags)));
+  admin.Endpoint(http::kGetHead, "/tag", HoldingContainer(sp, handler::admin::TagHandler(tags)));
+  admin.Endpoint(http::kAllMethods, "/tag/add",
+                 HoldingContainer(sp, handler::admin::AddTagHandler(tags)));
   admin.Endpoint(http::kAllMethods, "/tag/edit/:id<int>",
-                 Holding(sp, handler::admin::EditTagHandler(tags)));
+                 HoldingContainer(sp, handler::admin::EditTagHandler(tags)));
   admin.Endpoint(http::kAllMethods, "/tag/delete/:id<int>",
-                 Holding(sp, handler::admin::DeleteTagHandler(tags)));
+                 HoldingContainer(sp, handler::admin::DeleteTagHandler(tags)));
   admin.Endpoint(http::kGetHead | http::kPost, "/media",
-                 Holding(sp, handler::admin::MediaHandler(media)));
+                 HoldingContainer(sp, handler::admin::MediaHandler(media)));
   admin.Endpoint(http::kAllMethods, "/media/delete/:id<int>",
-                 Holding(sp, handler::admin::DeleteMediaHandler(media)));
+                 HoldingContainer(sp, handler::admin::DeleteMediaHandler(media)));
 }
 
 }  // namespace
