@@ -29,6 +29,38 @@ http::StaticCaching StaticCachingOf(const IEnv& env) {
           .cacheControl = "public, max-age=3600"};
 }
 
+writes::CommitServices CommitServicesOf(const IServiceProvider& sp) {
+  return {.transactions = sp.GetTransactions(),
+          .generation = sp.GetCacheGeneration(),
+          .cache = sp.GetCacheService(),
+          .env = sp.GetEnvService()};
+}
+
+handler::admin::ArticlePages ArticlePagesOf(const IServiceProvider& sp) {
+  return {.writes = {.commit = CommitServicesOf(sp),
+                     .articles = sp.GetArticleRepository(),
+                     .tags = sp.GetTagRepository(),
+                     .links = sp.GetArticleTagRepository(),
+                     .markdown = sp.GetArticleMarkdownRepository(),
+                     .search = sp.GetSearchService()},
+          .media = sp.GetMediaRepository()};
+}
+
+writes::TagServices TagServicesOf(const IServiceProvider& sp) {
+  return {.commit = CommitServicesOf(sp), .tags = sp.GetTagRepository()};
+}
+
+writes::MediaServices MediaServicesOf(const IServiceProvider& sp) {
+  return {.commit = CommitServicesOf(sp), .media = sp.GetMediaRepository()};
+}
+
+// The admin handlers hold references into the container: each keeps it alive as long as the
+// handler is.
+http::Handler HoldingContainer(const std::shared_ptr<const IServiceProvider>& sp,
+                               http::Handler handler) {
+  return [sp, handler = std::move(handler)](http::Context& c) { return handler(c); };
+}
+
 void RegisterAdmin(http::App& app, const std::shared_ptr<const IServiceProvider>& sp,
                    std::string user, std::string password) {
   http::Group admin = app.Group("/admin");
@@ -46,21 +78,30 @@ void RegisterAdmin(http::App& app, const std::shared_ptr<const IServiceProvider>
               http::BasicAuthHeadCheck(user, password));
   // Browsers send the basic-auth login with cross-site form posts too.
   admin.Layer(http::kAllMethods, http::RefuseCrossSitePosts());
+  const handler::admin::ArticlePages articles = ArticlePagesOf(*sp);
+  const writes::TagServices tags = TagServicesOf(*sp);
+  const writes::MediaServices media = MediaServicesOf(*sp);
   admin.Endpoint(http::kGetHead, "/metrics", MetricsPage());
-  admin.Endpoint(http::kGetHead, "/", handler::admin::ArticleHandler(sp));
-  admin.Endpoint(http::kAllMethods, "/article/add", handler::admin::AddArticleHandler(sp));
+  admin.Endpoint(http::kGetHead, "/",
+                 HoldingContainer(sp, handler::admin::ArticleHandler(articles)));
+  admin.Endpoint(http::kAllMethods, "/article/add",
+                 HoldingContainer(sp, handler::admin::AddArticleHandler(articles)));
   admin.Endpoint(http::kAllMethods, "/article/edit/:id<int>",
-                 handler::admin::EditArticleHandler(sp));
+                 HoldingContainer(sp, handler::admin::EditArticleHandler(articles)));
   admin.Endpoint(http::kAllMethods, "/article/delete/:id<int>",
-                 handler::admin::DeleteArticleHandler(sp));
+                 HoldingContainer(sp, handler::admin::DeleteArticleHandler(articles)));
   admin.Endpoint(http::kPost, "/article/preview", handler::admin::ArticlePreviewHandler(sp));
-  admin.Endpoint(http::kGetHead, "/tag", handler::admin::TagHandler(sp));
-  admin.Endpoint(http::kAllMethods, "/tag/add", handler::admin::AddTagHandler(sp));
-  admin.Endpoint(http::kAllMethods, "/tag/edit/:id<int>", handler::admin::EditTagHandler(sp));
-  admin.Endpoint(http::kAllMethods, "/tag/delete/:id<int>", handler::admin::DeleteTagHandler(sp));
-  admin.Endpoint(http::kGetHead | http::kPost, "/media", handler::admin::MediaHandler(sp));
+  admin.Endpoint(http::kGetHead, "/tag", HoldingContainer(sp, handler::admin::TagHandler(tags)));
+  admin.Endpoint(http::kAllMethods, "/tag/add",
+                 HoldingContainer(sp, handler::admin::AddTagHandler(tags)));
+  admin.Endpoint(http::kAllMethods, "/tag/edit/:id<int>",
+                 HoldingContainer(sp, handler::admin::EditTagHandler(tags)));
+  admin.Endpoint(http::kAllMethods, "/tag/delete/:id<int>",
+                 HoldingContainer(sp, handler::admin::DeleteTagHandler(tags)));
+  admin.Endpoint(http::kGetHead | http::kPost, "/media",
+                 HoldingContainer(sp, handler::admin::MediaHandler(media)));
   admin.Endpoint(http::kAllMethods, "/media/delete/:id<int>",
-                 handler::admin::DeleteMediaHandler(sp));
+                 HoldingContainer(sp, handler::admin::DeleteMediaHandler(media)));
 }
 
 }  // namespace

@@ -9,7 +9,8 @@ namespace blog::server {
 
 // The route table: the static files, the layers over every route, the public pages, feeds and
 // health checks and, when an administrator login is configured, the administration area behind
-// it. Every handler is bound to the container.
+// it. Every handler is bound to the container; those of the administration area to the parts of
+// it they use.
 void RegisterRoutes(platform::http::App& app, const std::shared_ptr<const IServiceProvider>& sp);
 
 }  // namespace blog::server

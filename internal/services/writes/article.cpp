@@ -29,9 +29,9 @@ void CheckPublishTime(const models::ArticleForm& form, Messages& messages) {
 }
 
 // A URL that another article has; the lookup's own error counts as no article.
-void CheckURL(const IServiceProvider& sp, const Context& ctx, const models::ArticleForm& form,
+void CheckURL(const ArticleServices& services, const Context& ctx, const models::ArticleForm& form,
               std::optional<std::int64_t> ownID, Messages& messages) {
-  auto sameURL = sp.GetArticleRepository().GetByURL(ctx, form.URL);
+  auto sameURL = services.articles.GetByURL(ctx, form.URL);
   if (sameURL && sameURL->ID != ownID) messages[std::string(kURL.field)] = kURL.taken;
 }
 
@@ -83,88 +83,88 @@ models::OptionalText SourceOf(const models::ArticleForm& form, article_text::For
 }
 
 // The rows of a new article, inside its transaction.
-Error WriteNewArticle(const IServiceProvider& sp, const Context& tx, const models::Article& article,
-                      const models::OptionalText& source, const std::vector<std::int64_t>& tagIDs) {
-  auto id = sp.GetArticleRepository().Add(tx, article);
+Error WriteNewArticle(const ArticleServices& services, const Context& tx,
+                      const models::Article& article, const models::OptionalText& source,
+                      const std::vector<std::int64_t>& tagIDs) {
+  auto id = services.articles.Add(tx, article);
   if (!id) return id.error();
   if (source) {
-    if (Error err = sp.GetArticleMarkdownRepository().Set(tx, *id, source)) return err;
+    if (Error err = services.markdown.Set(tx, *id, source)) return err;
   }
-  if (Error err = sp.GetArticleTagRepository().Add(tx, *id, Once(tagIDs))) return err;
+  if (Error err = services.links.Add(tx, *id, Once(tagIDs))) return err;
   models::Article indexed = article;
   indexed.ID = *id;
-  return sp.GetSearchService().Index(tx, indexed);
+  return services.search.Index(tx, indexed);
 }
 
 // The rows of an edited article, inside its transaction. The source column of the row written
 // is set when the article is, or was, written in Markdown. The links are read once the update
 // holds the article's row, so a save that ran at the same time has committed its links by then
 // and the posted ones replace them, rather than a diff against links read before it.
-Error WriteEditedArticle(const IServiceProvider& sp, const Context& tx, std::int64_t id,
+Error WriteEditedArticle(const ArticleServices& services, const Context& tx, std::int64_t id,
                          const models::Article& article, const models::OptionalText& source,
                          const std::vector<std::int64_t>& tagIDs) {
-  if (Error err = sp.GetArticleRepository().Update(tx, article)) return err;
-  auto linked = sp.GetTagRepository().GetByArticleID(tx, id);
+  if (Error err = services.articles.Update(tx, article)) return err;
+  auto linked = services.tags.GetByArticleID(tx, id);
   if (!linked) return linked.error();
   const LinkChanges changes = DiffLinks(tagIDs, *linked);
-  IArticleMarkdownRepository& markdown = sp.GetArticleMarkdownRepository();
   bool writeSource = source.has_value();
   if (!writeSource) {
-    auto stored = markdown.Get(tx, article.ID);
+    auto stored = services.markdown.Get(tx, article.ID);
     if (!stored) return stored.error();
     writeSource = stored->has_value();
   }
   if (writeSource) {
-    if (Error err = markdown.Set(tx, article.ID, source)) return err;
+    if (Error err = services.markdown.Set(tx, article.ID, source)) return err;
   }
-  if (Error err = sp.GetArticleTagRepository().Add(tx, id, changes.add)) return err;
-  if (Error err = sp.GetArticleTagRepository().Delete(tx, id, changes.remove)) return err;
-  return sp.GetSearchService().Index(tx, article);
+  if (Error err = services.links.Add(tx, id, changes.add)) return err;
+  if (Error err = services.links.Delete(tx, id, changes.remove)) return err;
+  return services.search.Index(tx, article);
 }
 
 }  // namespace
 
-platform::Result<Messages> AddArticle(const IServiceProvider& sp, const Context& ctx,
+platform::Result<Messages> AddArticle(const ArticleServices& services, const Context& ctx,
                                       const models::ArticleForm& form, Messages messages,
                                       const std::vector<std::int64_t>& tagIDs,
                                       article_text::Format format) {
   CheckPublishTime(form, messages);
-  CheckURL(sp, ctx, form, std::nullopt, messages);
+  CheckURL(services, ctx, form, std::nullopt, messages);
   if (!messages.empty()) return messages;
   auto article = ArticleOf(form, format);
   if (!article) return platform::Fail(article.error());
   const models::OptionalText source = SourceOf(form, format);
-  if (Error err = Commit(sp, ctx, [&](const Context& tx) {
-        return WriteNewArticle(sp, tx, *article, source, tagIDs);
+  if (Error err = Commit(services.commit, ctx, [&](const Context& tx) {
+        return WriteNewArticle(services, tx, *article, source, tagIDs);
       })) {
     return FailedSave(err, kURL);
   }
   return messages;
 }
 
-platform::Result<Messages> UpdateArticle(const IServiceProvider& sp, const Context& ctx,
+platform::Result<Messages> UpdateArticle(const ArticleServices& services, const Context& ctx,
                                          std::int64_t id, const models::ArticleForm& form,
                                          Messages messages, const std::vector<std::int64_t>& tagIDs,
                                          article_text::Format format) {
   CheckPublishTime(form, messages);
-  CheckURL(sp, ctx, form, id, messages);
+  CheckURL(services, ctx, form, id, messages);
   if (!messages.empty()) return messages;
   auto article = ArticleOf(form, format);
   if (!article) return platform::Fail(article.error());
   const models::OptionalText source = SourceOf(form, format);
-  if (Error err = Commit(sp, ctx, [&](const Context& tx) {
-        return WriteEditedArticle(sp, tx, id, *article, source, tagIDs);
+  if (Error err = Commit(services.commit, ctx, [&](const Context& tx) {
+        return WriteEditedArticle(services, tx, id, *article, source, tagIDs);
       })) {
     return FailedSave(err, kURL);
   }
   return messages;
 }
 
-Error DeleteArticle(const IServiceProvider& sp, const Context& ctx, std::int64_t id) {
-  return Commit(sp, ctx, [&](const Context& tx) {
-    if (Error err = sp.GetArticleTagRepository().DeleteByArticleID(tx, id)) return err;
+Error DeleteArticle(const ArticleServices& services, const Context& ctx, std::int64_t id) {
+  return Commit(services.commit, ctx, [&](const Context& tx) {
+    if (Error err = services.links.DeleteByArticleID(tx, id)) return err;
     // The article's search row goes with it: its foreign key cascades the delete.
-    return sp.GetArticleRepository().Delete(tx, id);
+    return services.articles.Delete(tx, id);
   });
 }
 

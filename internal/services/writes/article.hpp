@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "internal/helpers/article_text/article_text.hpp"
-#include "internal/interfaces/service_provider.hpp"
 #include "internal/models/article_form.hpp"
 #include "internal/models/tag.hpp"
 #include "internal/services/writes/messages.hpp"
+#include "internal/services/writes/services.hpp"
 
 namespace blog::writes {
 
@@ -19,20 +19,21 @@ namespace blog::writes {
 // saved; a URL that another save took meanwhile, and a COMMIT whose answer was lost, are
 // messages too (FailedSave). A Markdown text is rendered into the article's HTML text, and its
 // source is written beside it by a statement of its own in the same transaction.
-platform::Result<Messages> AddArticle(const IServiceProvider& sp, const platform::Context& ctx,
+platform::Result<Messages> AddArticle(const ArticleServices& services, const platform::Context& ctx,
                                       const models::ArticleForm& form, Messages messages,
                                       const std::vector<std::int64_t>& tagIDs,
                                       article_text::Format format);
 
 // The links become the posted ones: those added and removed are found against the links as
 // they stand once the save holds the article's row.
-platform::Result<Messages> UpdateArticle(const IServiceProvider& sp, const platform::Context& ctx,
-                                         std::int64_t id, const models::ArticleForm& form,
-                                         Messages messages, const std::vector<std::int64_t>& tagIDs,
+platform::Result<Messages> UpdateArticle(const ArticleServices& services,
+                                         const platform::Context& ctx, std::int64_t id,
+                                         const models::ArticleForm& form, Messages messages,
+                                         const std::vector<std::int64_t>& tagIDs,
                                          article_text::Format format);
 
 // The article's links, then the article.
-platform::Error DeleteArticle(const IServiceProvider& sp, const platform::Context& ctx,
+platform::Error DeleteArticle(const ArticleServices& services, const platform::Context& ctx,
                               std::int64_t id);
 
 }  // namespace blog::writes

@@ -24,7 +24,7 @@ struct Checked {
 
 }  // namespace
 
-platform::Result<std::vector<UploadOutcome>> AddMedia(const IServiceProvider& sp,
+platform::Result<std::vector<UploadOutcome>> AddMedia(const MediaServices& services,
                                                       const platform::Context& ctx,
                                                       const std::vector<Upload>& files) {
   std::vector<UploadOutcome> outcomes;
@@ -56,19 +56,18 @@ platform::Result<std::vector<UploadOutcome>> AddMedia(const IServiceProvider& sp
 
   // Filled inside the transaction; kept only once it has committed.
   std::vector<UploadOutcome> stored = outcomes;
-  Error err = Commit(sp, ctx, [&](const platform::Context& tx) -> Error {
+  Error err = Commit(services.commit, ctx, [&](const platform::Context& tx) -> Error {
     stored = outcomes;
-    IMediaRepository& media = sp.GetMediaRepository();
     for (Checked& c : accepted) {
       UploadOutcome& outcome = stored[c.index];
-      auto same = media.GetBySha256(tx, c.media.Sha256);
+      auto same = services.media.GetBySha256(tx, c.media.Sha256);
       if (same) {
         outcome = {outcome.clientName, "уже есть в библиотеке, второй раз не сохранён", true,
                    mapper::MediaAddress(*same)};
         continue;
       }
       if (!same.error().Is(ErrNoRows())) return same.error();
-      auto id = media.Add(tx, c.media, c.bytes);
+      auto id = services.media.Add(tx, c.media, c.bytes);
       if (!id) return id.error();
       c.media.ID = *id;
       outcome = {outcome.clientName, "загружен", true, mapper::MediaAddress(c.media)};
@@ -79,10 +78,10 @@ platform::Result<std::vector<UploadOutcome>> AddMedia(const IServiceProvider& sp
   return stored;
 }
 
-platform::Error DeleteMedia(const IServiceProvider& sp, const platform::Context& ctx,
+platform::Error DeleteMedia(const MediaServices& services, const platform::Context& ctx,
                             std::int64_t id) {
-  return Commit(
-      sp, ctx, [&](const platform::Context& tx) { return sp.GetMediaRepository().Delete(tx, id); });
+  return Commit(services.commit, ctx,
+                [&](const platform::Context& tx) { return services.media.Delete(tx, id); });
 }
 
 }  // namespace blog::writes

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/interfaces/service_provider.hpp"
+#include "internal/services/writes/services.hpp"
 
 namespace blog::writes {
 
@@ -27,12 +27,12 @@ struct UploadOutcome {
 // Checks each file by its content (PNG, JPEG, GIF or WebP, whole), then stores the accepted
 // ones in one transaction; bytes that the library already holds are not stored again. The
 // outcomes come in the order of the files.
-platform::Result<std::vector<UploadOutcome>> AddMedia(const IServiceProvider& sp,
+platform::Result<std::vector<UploadOutcome>> AddMedia(const MediaServices& services,
                                                       const platform::Context& ctx,
                                                       const std::vector<Upload>& files);
 
 // Removes the picture; articles that show it are not looked at.
-platform::Error DeleteMedia(const IServiceProvider& sp, const platform::Context& ctx,
+platform::Error DeleteMedia(const MediaServices& services, const platform::Context& ctx,
                             std::int64_t id);
 
 }  // namespace blog::writes

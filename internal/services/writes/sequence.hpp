@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "internal/interfaces/service_provider.hpp"
 #include "internal/services/writes/reach.hpp"
+#include "internal/services/writes/services.hpp"
 
 namespace blog::writes {
 
@@ -14,11 +14,11 @@ namespace blog::writes {
 // is returned.
 // Steps that every write must take inside the transaction belong at the end of this frame.
 platform::Error Commit(
-    const IServiceProvider& sp, const platform::Context& ctx,
+    const CommitServices& services, const platform::Context& ctx,
     const std::function<platform::Result<Reach>(const platform::Context& tx)>& steps);
 
 // A change that can show anywhere.
-platform::Error Commit(const IServiceProvider& sp, const platform::Context& ctx,
+platform::Error Commit(const CommitServices& services, const platform::Context& ctx,
                        const std::function<platform::Error(const platform::Context& tx)>& steps);
 
 }  // namespace blog::writes

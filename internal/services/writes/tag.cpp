@@ -12,9 +12,9 @@ constexpr URLField kURL = {
     .field = "TagForm.URL", .uniqueKey = "tag_url", .taken = "Тег с данным URL уже существует"};
 
 // The lookup's own error counts as no tag.
-void CheckURL(const IServiceProvider& sp, const platform::Context& ctx, const models::TagForm& form,
-              std::optional<std::int64_t> ownID, Messages& messages) {
-  auto sameURL = sp.GetTagRepository().GetByURL(ctx, form.URL);
+void CheckURL(const TagServices& services, const platform::Context& ctx,
+              const models::TagForm& form, std::optional<std::int64_t> ownID, Messages& messages) {
+  auto sameURL = services.tags.GetByURL(ctx, form.URL);
   if (sameURL && sameURL->ID != ownID) messages[std::string(kURL.field)] = kURL.taken;
 }
 
@@ -22,24 +22,23 @@ void CheckURL(const IServiceProvider& sp, const platform::Context& ctx, const mo
 // own pages show it. Decided before the tag's row is written, under the locks that keep an
 // article save from linking or publishing in between (IsLinkedToActiveLocked); only when the
 // cache is emptied by reach at all.
-platform::Result<Reach> ReachOfTag(const IServiceProvider& sp, const platform::Context& tx,
+platform::Result<Reach> ReachOfTag(const TagServices& services, const platform::Context& tx,
                                    std::int64_t id) {
-  if (!sp.GetEnvService().IsCacheFlushAffected()) return Reach::kEverywhere;
-  auto shown = sp.GetTagRepository().IsLinkedToActiveLocked(tx, id);
+  if (!services.commit.env.IsCacheFlushAffected()) return Reach::kEverywhere;
+  auto shown = services.tags.IsLinkedToActiveLocked(tx, id);
   if (!shown) return platform::Fail(shown.error());
   return *shown ? Reach::kEverywhere : Reach::kTagPages;
 }
 
 }  // namespace
 
-platform::Result<Messages> AddTag(const IServiceProvider& sp, const platform::Context& ctx,
+platform::Result<Messages> AddTag(const TagServices& services, const platform::Context& ctx,
                                   const models::TagForm& form, Messages messages) {
-  CheckURL(sp, ctx, form, std::nullopt, messages);
+  CheckURL(services, ctx, form, std::nullopt, messages);
   if (!messages.empty()) return messages;
   platform::Error err =
-      Commit(sp, ctx, [&](const platform::Context& tx) -> platform::Result<Reach> {
-        if (platform::Error failed =
-                sp.GetTagRepository().Add(tx, mapper::ConvertTagFormToModel(form)))
+      Commit(services.commit, ctx, [&](const platform::Context& tx) -> platform::Result<Reach> {
+        if (platform::Error failed = services.tags.Add(tx, mapper::ConvertTagFormToModel(form)))
           return platform::Fail(failed);
         return Reach::kNowhere;
       });
@@ -47,18 +46,17 @@ platform::Result<Messages> AddTag(const IServiceProvider& sp, const platform::Co
   return messages;
 }
 
-platform::Result<Messages> UpdateTag(const IServiceProvider& sp, const platform::Context& ctx,
+platform::Result<Messages> UpdateTag(const TagServices& services, const platform::Context& ctx,
                                      std::int64_t id, const models::TagForm& form,
                                      Messages messages) {
-  CheckURL(sp, ctx, form, id, messages);
+  CheckURL(services, ctx, form, id, messages);
   if (!messages.empty()) return messages;
   platform::Error err =
-      Commit(sp, ctx, [&](const platform::Context& tx) -> platform::Result<Reach> {
+      Commit(services.commit, ctx, [&](const platform::Context& tx) -> platform::Result<Reach> {
         // The row written is the form's: a posted id replaces the route's.
-        auto reach = ReachOfTag(sp, tx, form.ID);
+        auto reach = ReachOfTag(services, tx, form.ID);
         if (!reach) return reach;
-        if (platform::Error failed =
-                sp.GetTagRepository().Update(tx, mapper::ConvertTagFormToModel(form)))
+        if (platform::Error failed = services.tags.Update(tx, mapper::ConvertTagFormToModel(form)))
           return platform::Fail(failed);
         return reach;
       });
@@ -66,14 +64,13 @@ platform::Result<Messages> UpdateTag(const IServiceProvider& sp, const platform:
   return messages;
 }
 
-platform::Error DeleteTag(const IServiceProvider& sp, const platform::Context& ctx,
+platform::Error DeleteTag(const TagServices& services, const platform::Context& ctx,
                           std::int64_t id) {
-  return Commit(sp, ctx, [&](const platform::Context& tx) -> platform::Result<Reach> {
-    auto reach = ReachOfTag(sp, tx, id);
+  return Commit(services.commit, ctx, [&](const platform::Context& tx) -> platform::Result<Reach> {
+    auto reach = ReachOfTag(services, tx, id);
     if (!reach) return reach;
     // Its links, all to inactive articles when the reach is the tag pages, go with it.
-    if (platform::Error failed = sp.GetTagRepository().Delete(tx, id))
-      return platform::Fail(failed);
+    if (platform::Error failed = services.tags.Delete(tx, id)) return platform::Fail(failed);
     return reach;
   });
 }

@@ -44,10 +44,10 @@ Error RenderForm(http::Context& c, Value form, const Messages& errors, Choices c
                   "admin/_layout");
 }
 
-platform::Result<Choices> FormChoices(const IServiceProvider& sp, const platform::Context& ctx) {
-  auto tags = sp.GetTagRepository().GetAll(ctx);
+platform::Result<Choices> FormChoices(const ArticlePages& pages, const platform::Context& ctx) {
+  auto tags = pages.writes.tags.GetAll(ctx);
   if (!tags) return platform::Fail(tags.error());
-  auto media = sp.GetMediaRepository().GetAll(ctx);
+  auto media = pages.media.GetAll(ctx);
   if (!media) return platform::Fail(media.error());
   return Choices{dto::ToValue(mapper::ConvertTagModelsToDTO(*tags)),
                  dto::ToValue(mapper::ConvertMediaModelsToDTO(*media))};
@@ -74,9 +74,9 @@ platform::Result<Messages> PostArticle(http::Context& c, FormCheck& check,
 
 }  // namespace
 
-http::Handler ArticleHandler(std::shared_ptr<const IServiceProvider> sp) {
-  return [sp = std::move(sp)](http::Context& c) -> Error {
-    auto stored = sp->GetArticleRepository().GetAll(c.RequestContext());
+http::Handler ArticleHandler(const ArticlePages& pages) {
+  return [pages](http::Context& c) -> Error {
+    auto stored = pages.writes.articles.GetAll(c.RequestContext());
     if (!stored) return stored.error();
     auto articles = mapper::ConvertArticleModelsToDTO(*stored);
     if (!articles) return articles.error();
@@ -86,21 +86,21 @@ http::Handler ArticleHandler(std::shared_ptr<const IServiceProvider> sp) {
   };
 }
 
-http::Handler AddArticleHandler(std::shared_ptr<const IServiceProvider> sp) {
-  return [sp = std::move(sp)](http::Context& c) -> Error {
+http::Handler AddArticleHandler(const ArticlePages& pages) {
+  return [pages](http::Context& c) -> Error {
     const platform::Context& ctx = c.RequestContext();
     auto check = FormCheck::Make();
     if (!check) return check.error();
     Messages errors;
     models::ArticleForm form;
     article_text::Format format = article_text::Format::HTML;
-    auto choices = FormChoices(*sp, ctx);
+    auto choices = FormChoices(pages, ctx);
     if (!choices) return choices.error();
 
     if (c.Method() == "POST") {
       format = PostedFormat(c);
       auto posted = PostArticle(c, *check, form, [&](Messages m, const auto& ids) {
-        return writes::AddArticle(*sp, ctx, form, std::move(m), ids, format);
+        return writes::AddArticle(pages.writes, ctx, form, std::move(m), ids, format);
       });
       if (!posted) return posted.error();
       if (posted->empty()) {
@@ -114,19 +114,19 @@ http::Handler AddArticleHandler(std::shared_ptr<const IServiceProvider> sp) {
   };
 }
 
-http::Handler EditArticleHandler(std::shared_ptr<const IServiceProvider> sp) {
-  return [sp = std::move(sp)](http::Context& c) -> Error {
+http::Handler EditArticleHandler(const ArticlePages& pages) {
+  return [pages](http::Context& c) -> Error {
     const platform::Context& ctx = c.RequestContext();
     auto check = FormCheck::Make();
     if (!check) return check.error();
     Messages errors;
     const std::int64_t id = RouteID(c);
 
-    auto stored = sp->GetArticleRepository().GetByID(ctx, id);
+    auto stored = pages.writes.articles.GetByID(ctx, id);
     if (!stored) return NotFoundIfNoRows(stored.error());
-    auto linked = sp->GetTagRepository().GetByArticleID(ctx, id);
+    auto linked = pages.writes.tags.GetByArticleID(ctx, id);
     if (!linked) return linked.error();
-    auto choices = FormChoices(*sp, ctx);
+    auto choices = FormChoices(pages, ctx);
     if (!choices) return choices.error();
 
     Value formValue;
@@ -134,7 +134,7 @@ http::Handler EditArticleHandler(std::shared_ptr<const IServiceProvider> sp) {
     if (c.Method() == "GET") {
       auto form = mapper::ConvertArticleModelToForm(*stored, *linked);
       if (!form) return form.error();
-      auto source = sp->GetArticleMarkdownRepository().Get(ctx, id);
+      auto source = pages.writes.markdown.Get(ctx, id);
       if (!source) return source.error();
       if (*source) {  // written in Markdown: the author edits the source, not its HTML
         form->Text = std::move(**source);
@@ -146,7 +146,7 @@ http::Handler EditArticleHandler(std::shared_ptr<const IServiceProvider> sp) {
       form.ID = id;
       format = PostedFormat(c);
       auto posted = PostArticle(c, *check, form, [&](Messages m, const auto& ids) {
-        return writes::UpdateArticle(*sp, ctx, id, form, std::move(m), ids, format);
+        return writes::UpdateArticle(pages.writes, ctx, id, form, std::move(m), ids, format);
       });
       if (!posted) return posted.error();
       if (posted->empty()) {
@@ -165,15 +165,15 @@ http::Handler EditArticleHandler(std::shared_ptr<const IServiceProvider> sp) {
   };
 }
 
-http::Handler DeleteArticleHandler(std::shared_ptr<const IServiceProvider> sp) {
-  return [sp = std::move(sp)](http::Context& c) -> Error {
+http::Handler DeleteArticleHandler(const ArticlePages& pages) {
+  return [pages](http::Context& c) -> Error {
     const platform::Context& ctx = c.RequestContext();
     const std::int64_t id = RouteID(c);
-    auto stored = sp->GetArticleRepository().GetByID(ctx, id);
+    auto stored = pages.writes.articles.GetByID(ctx, id);
     if (!stored) return stored.error();
 
     if (c.Method() == "POST") {
-      if (Error err = writes::DeleteArticle(*sp, ctx, id)) return err;
+      if (Error err = writes::DeleteArticle(pages.writes, ctx, id)) return err;
       c.Redirect("/admin");
       return {};
     }

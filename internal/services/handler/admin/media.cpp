@@ -37,8 +37,8 @@ Value ToValue(const std::vector<writes::UploadOutcome>& outcomes) {
   return list;
 }
 
-Error RenderLibrary(http::Context& c, const IServiceProvider& sp, const Page& page) {
-  auto media = sp.GetMediaRepository().GetAll(c.RequestContext());
+Error RenderLibrary(http::Context& c, const writes::MediaServices& library, const Page& page) {
+  auto media = library.media.GetAll(c.RequestContext());
   if (!media) return media.error();
   return c.Render("admin/media",
                   Value::Map{
@@ -53,7 +53,7 @@ Error RenderLibrary(http::Context& c, const IServiceProvider& sp, const Page& pa
 }
 
 // The files the form carries; a file input left empty sends a part without name and bytes.
-platform::Result<Page> Upload(const http::Context& c, const IServiceProvider& sp) {
+platform::Result<Page> Upload(const http::Context& c, const writes::MediaServices& library) {
   Page page;
   auto parts = platform::form::ParseMultipartFiles(c.Header("Content-Type"), c.Body());
   if (!parts) {
@@ -71,7 +71,7 @@ platform::Result<Page> Upload(const http::Context& c, const IServiceProvider& sp
     page.formError = "За один раз можно загрузить не больше " + std::to_string(kMaxFiles) +
                      " файлов, выбрано " + std::to_string(files.size()) + ". Ничего не сохранено.";
   } else {
-    auto outcomes = writes::AddMedia(sp, c.RequestContext(), files);
+    auto outcomes = writes::AddMedia(library, c.RequestContext(), files);
     if (!outcomes) return platform::Fail(outcomes.error());
     page.outcomes = std::move(*outcomes);
   }
@@ -80,27 +80,27 @@ platform::Result<Page> Upload(const http::Context& c, const IServiceProvider& sp
 
 }  // namespace
 
-http::Handler MediaHandler(std::shared_ptr<const IServiceProvider> sp) {
-  return [sp = std::move(sp)](http::Context& c) -> Error {
+http::Handler MediaHandler(const writes::MediaServices& library) {
+  return [library](http::Context& c) -> Error {
     Page page;
     if (c.Method() == "POST") {
-      auto uploaded = Upload(c, *sp);
+      auto uploaded = Upload(c, library);
       if (!uploaded) return uploaded.error();
       page = std::move(*uploaded);
     }
-    return RenderLibrary(c, *sp, page);
+    return RenderLibrary(c, library, page);
   };
 }
 
-http::Handler DeleteMediaHandler(std::shared_ptr<const IServiceProvider> sp) {
-  return [sp = std::move(sp)](http::Context& c) -> Error {
+http::Handler DeleteMediaHandler(const writes::MediaServices& library) {
+  return [library](http::Context& c) -> Error {
     const platform::Context& ctx = c.RequestContext();
     const std::int64_t id = RouteID(c);
-    auto file = sp->GetMediaRepository().GetFile(ctx, id);
+    auto file = library.media.GetFile(ctx, id);
     if (!file) return NotFoundIfNoRows(file.error());
 
     if (c.Method() == "POST") {
-      if (Error err = writes::DeleteMedia(*sp, ctx, id)) return err;
+      if (Error err = writes::DeleteMedia(library, ctx, id)) return err;
       c.Redirect("/admin/media");
       return {};
     }

@@ -28,9 +28,9 @@ Error RenderForm(http::Context& c, const models::TagForm& form, const Messages& 
 
 }  // namespace
 
-http::Handler TagHandler(std::shared_ptr<const IServiceProvider> sp) {
-  return [sp = std::move(sp)](http::Context& c) -> Error {
-    auto tags = sp->GetTagRepository().GetAll(c.RequestContext());
+http::Handler TagHandler(const writes::TagServices& services) {
+  return [services](http::Context& c) -> Error {
+    auto tags = services.tags.GetAll(c.RequestContext());
     if (!tags) return tags.error();
     return c.Render("admin/tag",
                     Value::Map{{"tags", dto::ToValue(mapper::ConvertTagModelsToDTO(*tags))},
@@ -39,8 +39,8 @@ http::Handler TagHandler(std::shared_ptr<const IServiceProvider> sp) {
   };
 }
 
-http::Handler AddTagHandler(std::shared_ptr<const IServiceProvider> sp) {
-  return [sp = std::move(sp)](http::Context& c) -> Error {
+http::Handler AddTagHandler(const writes::TagServices& services) {
+  return [services](http::Context& c) -> Error {
     models::TagForm form;
     auto check = FormCheck::Make();
     if (!check) return check.error();
@@ -49,7 +49,7 @@ http::Handler AddTagHandler(std::shared_ptr<const IServiceProvider> sp) {
     if (c.Method() == "POST") {
       auto checked = check->DecodeAndValidate(c, form);
       if (!checked) return checked.error();
-      auto saved = writes::AddTag(*sp, c.RequestContext(), form, std::move(*checked));
+      auto saved = writes::AddTag(services, c.RequestContext(), form, std::move(*checked));
       if (!saved) return saved.error();
       if (saved->empty()) {
         c.Redirect("/admin/tag");
@@ -61,20 +61,20 @@ http::Handler AddTagHandler(std::shared_ptr<const IServiceProvider> sp) {
   };
 }
 
-http::Handler EditTagHandler(std::shared_ptr<const IServiceProvider> sp) {
-  return [sp = std::move(sp)](http::Context& c) -> Error {
+http::Handler EditTagHandler(const writes::TagServices& services) {
+  return [services](http::Context& c) -> Error {
     auto check = FormCheck::Make();
     if (!check) return check.error();
     Messages errors;
     const std::int64_t id = RouteID(c);
-    auto stored = sp->GetTagRepository().GetByID(c.RequestContext(), id);
+    auto stored = services.tags.GetByID(c.RequestContext(), id);
     if (!stored) return stored.error();
     models::TagForm form{.ID = id, .Tag = stored->Name, .URL = stored->URL};
 
     if (c.Method() == "POST") {
       auto checked = check->DecodeAndValidate(c, form);
       if (!checked) return checked.error();
-      auto saved = writes::UpdateTag(*sp, c.RequestContext(), id, form, std::move(*checked));
+      auto saved = writes::UpdateTag(services, c.RequestContext(), id, form, std::move(*checked));
       if (!saved) return saved.error();
       if (saved->empty()) {
         c.Redirect("/admin/tag");
@@ -86,17 +86,17 @@ http::Handler EditTagHandler(std::shared_ptr<const IServiceProvider> sp) {
   };
 }
 
-http::Handler DeleteTagHandler(std::shared_ptr<const IServiceProvider> sp) {
-  return [sp = std::move(sp)](http::Context& c) -> Error {
+http::Handler DeleteTagHandler(const writes::TagServices& services) {
+  return [services](http::Context& c) -> Error {
     const platform::Context& ctx = c.RequestContext();
     const std::int64_t id = RouteID(c);
-    auto stored = sp->GetTagRepository().GetByID(ctx, id);
+    auto stored = services.tags.GetByID(ctx, id);
     if (!stored) return stored.error();
-    auto used = sp->GetTagRepository().IsUsed(ctx, id);
+    auto used = services.tags.IsUsed(ctx, id);
     if (!used) return used.error();
 
     if (c.Method() == "POST") {
-      if (Error err = writes::DeleteTag(*sp, ctx, id)) return err;
+      if (Error err = writes::DeleteTag(services, ctx, id)) return err;
       c.Redirect("/admin/tag");
       return {};
     }

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "internal/interfaces/article_markdown.hpp"
+#include "internal/interfaces/cache.hpp"
+#include "internal/interfaces/cache_generation.hpp"
+#include "internal/interfaces/env.hpp"
+#include "internal/interfaces/media.hpp"
+#include "internal/interfaces/repositories.hpp"
+#include "internal/interfaces/search.hpp"
+#include "internal/interfaces/transactions.hpp"
+
+namespace blog::writes {
+
+// What every write sequence's frame (Commit) uses: the transaction the steps join, the
+// cross-instance counter bumped inside it, the page-data cache emptied after it and the
+// configuration that sets how much of the cache goes.
+struct CommitServices {
+  ITransactions& transactions;
+  ICacheGeneration& generation;
+  ICache& cache;
+  const IEnv& env;
+};
+
+// What the article writes read and write, besides their frame.
+struct ArticleServices {
+  CommitServices commit;
+  IArticleRepository& articles;
+  ITagRepository& tags;
+  IArticleTagRepository& links;
+  IArticleMarkdownRepository& markdown;
+  ISearchService& search;
+};
+
+struct TagServices {
+  CommitServices commit;
+  ITagRepository& tags;
+};
+
+struct MediaServices {
+  CommitServices commit;
+  IMediaRepository& media;
+};
+
+}  // namespace blog::writes

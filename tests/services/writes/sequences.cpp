@@ -1,0 +1,163 @@
+#include "tests/services/writes/sequences.hpp"
+
+#include <algorithm>
+
+#include "internal/services/writes/article.hpp"
+#include "internal/services/writes/media.hpp"
+#include "internal/services/writes/tag.hpp"
+
+namespace blog::writes {
+
+namespace {
+
+using article_text::Format;
+
+models::ArticleForm ArticleForm(std::int64_t id, std::string text) {
+  models::ArticleForm form;
+  form.ID = id;
+  form.Title = "Go";
+  form.URL = "go";
+  form.Text = std::move(text);
+  form.IsActive = true;
+  form.PublishTime = "2021-03-05";
+  return form;
+}
+
+models::Article Article(std::int64_t id, std::string url) {
+  models::Article article;
+  article.ID = id;
+  article.URL = std::move(url);
+  return article;
+}
+
+models::Tag Tag(std::int64_t id) { return {id, "", ""}; }
+
+models::TagForm TagForm(std::int64_t id, std::string url) { return {id, "Go", std::move(url)}; }
+
+platform::Result<Messages> NoMessages(const platform::Error& err) {
+  if (err) return platform::Fail(err);
+  return Messages{};
+}
+
+// A whole GIF of one pixel.
+const std::string kGif = std::string("GIF89a\x01\0\x01\0\x80\0\0", 13) + std::string(6, '\x10') +
+                         std::string("\x21\xF9\x04\x01\0\0\0\0", 8) +
+                         std::string("\x2C\0\0\0\0\x01\0\x01\0\0", 10) +
+                         std::string("\x02\x02\x44\x01\0", 5) + ";";
+
+void Nothing(Fakes&) {}
+void Affected(Fakes& f) { f.env.cache_flush_affected = true; }
+
+}  // namespace
+
+const std::vector<Sequence>& Sequences() {
+  static const std::vector<Sequence> sequences = {
+      {.name = "add article",
+       .setup = Nothing,
+       .run =
+           [](Fakes& f) {
+             return AddArticle(f.Articles(), {}, ArticleForm(0, "# Go"), {}, {3, 1, 3},
+                               Format::Markdown);
+           },
+       .journal = {"articles.GetByURL", "BEGIN", "articles.Add go", "markdown.Set 7: # Go",
+                   "links.Add 7: 3 1", "search.Index 7", "generation.Bump", "COMMIT",
+                   "cache.FlushAll"},
+       .urlField = "ArticleForm.URL"},
+      {.name = "add article, affected",
+       .setup = Affected,
+       .run =
+           [](Fakes& f) {
+             return AddArticle(f.Articles(), {}, ArticleForm(0, "<p>Go</p>"), {}, {}, Format::HTML);
+           },
+       .journal = {"articles.GetByURL", "BEGIN", "articles.Add go", "links.Add 7: ",
+                   "search.Index 7", "generation.Bump", "COMMIT", "cache.FlushAll"},
+       .urlField = "ArticleForm.URL"},
+      {.name = "edit article once written in Markdown",
+       .setup =
+           [](Fakes& f) {
+             f.articles.stored = {Article(4, "go")};
+             f.tags.linked = {Tag(1), Tag(5)};
+             f.markdown.stored = "# Go";
+           },
+       .run =
+           [](Fakes& f) {
+             return UpdateArticle(f.Articles(), {}, 4, ArticleForm(4, "<p>Go</p>"), {}, {3, 1, 3},
+                                  Format::HTML);
+           },
+       .journal = {"articles.GetByURL", "BEGIN", "articles.Update 4 go", "tags.GetByArticleID 4",
+                   "markdown.Get 4", "markdown.Set 4: none", "links.Add 4: 3", "links.Delete 4: 5",
+                   "search.Index 4", "generation.Bump", "COMMIT", "cache.FlushAll"},
+       .urlField = "ArticleForm.URL"},
+      {.name = "delete article",
+       .setup = Nothing,
+       .run = [](Fakes& f) { return NoMessages(DeleteArticle(f.Articles(), {}, 4)); },
+       .journal = {"BEGIN", "links.DeleteByArticleID 4", "articles.Delete 4", "generation.Bump",
+                   "COMMIT", "cache.FlushAll"}},
+      {.name = "add tag",
+       .setup = Nothing,
+       .run = [](Fakes& f) { return AddTag(f.Tags(), {}, TagForm(0, "go"), {}); },
+       .journal = {"tags.GetByURL", "BEGIN", "tags.Add go", "generation.Bump", "COMMIT",
+                   "cache.FlushAll"},
+       .urlField = "TagForm.URL"},
+      // A new tag is on no page yet: nothing to empty, nothing to tell the other instances.
+      {.name = "add tag, affected",
+       .setup = Affected,
+       .run = [](Fakes& f) { return AddTag(f.Tags(), {}, TagForm(0, "go"), {}); },
+       .journal = {"tags.GetByURL", "BEGIN", "tags.Add go", "COMMIT"},
+       .keptKeys = Fakes::AllKeys(),
+       .urlField = "TagForm.URL"},
+      {.name = "edit tag",
+       .setup = Nothing,
+       .run = [](Fakes& f) { return UpdateTag(f.Tags(), {}, 5, TagForm(5, "golang"), {}); },
+       .journal = {"tags.GetByURL", "BEGIN", "tags.Update 5 golang", "generation.Bump", "COMMIT",
+                   "cache.FlushAll"},
+       .urlField = "TagForm.URL"},
+      {.name = "edit tag, affected, linked to no active article",
+       .setup = Affected,
+       .run = [](Fakes& f) { return UpdateTag(f.Tags(), {}, 5, TagForm(5, "golang"), {}); },
+       .journal = {"tags.GetByURL", "BEGIN", "tags.IsLinkedToActiveLocked 5",
+                   "tags.Update 5 golang", "generation.Bump", "COMMIT", "cache.FlushWhere"},
+       .keptKeys = Fakes::BlindKeys(),
+       .urlField = "TagForm.URL"},
+      {.name = "edit tag, affected, linked to an active article",
+       .setup =
+           [](Fakes& f) {
+             Affected(f);
+             f.tags.linkedToActive = true;
+           },
+       .run = [](Fakes& f) { return UpdateTag(f.Tags(), {}, 5, TagForm(5, "golang"), {}); },
+       .journal = {"tags.GetByURL", "BEGIN", "tags.IsLinkedToActiveLocked 5",
+                   "tags.Update 5 golang", "generation.Bump", "COMMIT", "cache.FlushAll"},
+       .urlField = "TagForm.URL"},
+      {.name = "delete tag",
+       .setup = Nothing,
+       .run = [](Fakes& f) { return NoMessages(DeleteTag(f.Tags(), {}, 5)); },
+       .journal = {"BEGIN", "tags.Delete 5", "generation.Bump", "COMMIT", "cache.FlushAll"}},
+      {.name = "delete tag, affected, linked to no active article",
+       .setup = Affected,
+       .run = [](Fakes& f) { return NoMessages(DeleteTag(f.Tags(), {}, 5)); },
+       .journal = {"BEGIN", "tags.IsLinkedToActiveLocked 5", "tags.Delete 5", "generation.Bump",
+                   "COMMIT", "cache.FlushWhere"},
+       .keptKeys = Fakes::BlindKeys()},
+      {.name = "add media",
+       .setup = Nothing,
+       .run = [](Fakes& f) -> platform::Result<Messages> {
+         auto outcomes = AddMedia(f.Media(), {}, {{"dot.gif", kGif}});
+         if (!outcomes) return platform::Fail(outcomes.error());
+         return Messages{};
+       },
+       .journal = {"BEGIN", "media.GetBySha256", "media.Add dot", "generation.Bump", "COMMIT",
+                   "cache.FlushAll"}},
+      {.name = "delete media",
+       .setup = Nothing,
+       .run = [](Fakes& f) { return NoMessages(DeleteMedia(f.Media(), {}, 9)); },
+       .journal = {"BEGIN", "media.Delete 9", "generation.Bump", "COMMIT", "cache.FlushAll"}},
+  };
+  return sequences;
+}
+
+const Sequence& Named(std::string_view name) {
+  return *std::ranges::find(Sequences(), name, &Sequence::name);
+}
+
+}  // namespace blog::writes

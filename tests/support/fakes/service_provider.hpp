@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "internal/interfaces/service_provider.hpp"
+#include "tests/support/fakes/services.hpp"
+
+namespace test_support {
+
+// Sends nothing.
+struct FakeMailer : blog::IMailer {
+  platform::Error Send(std::string_view, std::string_view, std::string_view) override { return {}; }
+};
+
+// Keeps the reports, code and text.
+struct FakeFailureMailer : blog::IFailureMailer {
+  std::vector<std::pair<int, std::string>> reports;
+  void Report(int code, std::string_view text) override { reports.emplace_back(code, text); }
+  void Drain(std::chrono::milliseconds) override {}
+};
+
+struct FakeStats : blog::IStats {
+  blog::CacheStats Cache() const override { return {}; }
+  blog::PoolStats Pool() const override { return {}; }
+  blog::MailStats FailureMails() const override { return {}; }
+};
+
+// The container over the fakes: each getter hands out the fake of its service.
+struct FakeServiceProvider : blog::IServiceProvider {
+  Fakes& fakes;
+  mutable FakeMailer mailer;
+  mutable FakeFailureMailer failureMailer;
+  FakeStats stats;
+
+  explicit FakeServiceProvider(Fakes& f) : fakes(f) {}
+
+  blog::IArticleRepository& GetArticleRepository() const override { return fakes.articles; }
+  blog::IArticleTagRepository& GetArticleTagRepository() const override { return fakes.links; }
+  blog::IArticleMarkdownRepository& GetArticleMarkdownRepository() const override {
+    return fakes.markdown;
+  }
+  blog::IMediaRepository& GetMediaRepository() const override { return fakes.media; }
+  blog::ICache& GetCacheService() const override { return fakes.cache; }
+  const blog::IEnv& GetEnvService() const override { return fakes.env; }
+  blog::IMailer& GetMailerService() const override { return mailer; }
+  blog::IFailureMailer& GetFailureMailer() const override { return failureMailer; }
+  blog::ITagRepository& GetTagRepository() const override { return fakes.tags; }
+  blog::ITransactions& GetTransactions() const override { return fakes.transactions; }
+  blog::ICacheGeneration& GetCacheGeneration() const override { return fakes.generation; }
+  const blog::IStats& GetStatsService() const override { return stats; }
+  blog::ISearchService& GetSearchService() const override { return fakes.search; }
+};
+
+}  // namespace test_support

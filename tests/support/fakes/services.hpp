@@ -1,0 +1,33 @@
+#pragma once
+
+#include "internal/services/writes/services.hpp"
+#include "tests/support/env/fake_env.hpp"
+#include "tests/support/fakes/cache.hpp"
+#include "tests/support/fakes/repositories.hpp"
+#include "tests/support/fakes/transactions.hpp"
+
+namespace test_support {
+
+// Every service an admin write or page can ask for, faked over one journal.
+struct Fakes {
+  Journal journal;
+  FakeEnv env;
+  FakeTransactions transactions{journal};
+  FakeGeneration generation{journal};
+  FakeCache cache{journal};
+  FakeArticles articles{journal};
+  FakeTags tags{journal};
+  FakeLinks links{journal};
+  FakeMarkdown markdown{journal};
+  FakeSearch search{journal};
+  FakeMedia media{journal};
+
+  blog::writes::CommitServices Commit() { return {transactions, generation, cache, env}; }
+  blog::writes::ArticleServices Articles() {
+    return {Commit(), articles, tags, links, markdown, search};
+  }
+  blog::writes::TagServices Tags() { return {Commit(), tags}; }
+  blog::writes::MediaServices Media() { return {Commit(), media}; }
+};
+
+}  // namespace test_support
