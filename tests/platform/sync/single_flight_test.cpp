@@ -1,0 +1,191 @@
+#include "internal/platform/sync/single_flight.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform::sync {
+namespace {
+
+// What a run makes: a text, or the failure it ends in.
+struct Outcome {
+  bool ok = false;
+  std::string text;
+};
+
+// A run that holds every call until Release(), counting the calls.
+class GatedRun {
+ public:
+  explicit GatedRun(Outcome outcome) : outcome_(std::move(outcome)) {}
+
+  Outcome operator()() {
+    std::unique_lock lock(mu_);
+    ++calls_;
+    entered_.notify_all();
+    released_.wait(lock, [&] { return open_; });
+    if (throws_) throw std::runtime_error(outcome_.text);
+    return outcome_;
+  }
+  void Throw() { throws_ = true; }
+  bool AwaitCalls(int n) {
+    std::unique_lock lock(mu_);
+    return entered_.wait_for(lock, std::chrono::seconds(10), [&] { return calls_ >= n; });
+  }
+  void Release() {
+    std::lock_guard lock(mu_);
+    open_ = true;
+    released_.notify_all();
+  }
+  int Calls() {
+    std::lock_guard lock(mu_);
+    return calls_;
+  }
+
+ private:
+  Outcome outcome_;
+  std::mutex mu_;
+  std::condition_variable entered_;
+  std::condition_variable released_;
+  int calls_ = 0;
+  bool open_ = false;
+  bool throws_ = false;
+};
+
+using Flights = SingleFlight<int, Outcome>;
+
+Meet JoinTheSameTag(int mine, int running) {
+  return running == mine ? Meet::kJoin : Meet::kTakeOver;
+}
+
+// `n` callers of one key with tag 1; returns once the first is inside the run and the others
+// have had time to queue behind it.
+std::vector<std::thread> Callers(Flights& flights, GatedRun& run, int n,
+                                 std::vector<Outcome>& outcomes, std::atomic<int>& thrown) {
+  outcomes.assign(n, Outcome{});
+  std::vector<std::thread> threads;
+  for (int i = 0; i < n; ++i) {
+    threads.emplace_back([&, i] {
+      try {
+        outcomes[i] = flights.Share(
+            "k", 1, [](int running) { return JoinTheSameTag(1, running); }, std::ref(run));
+      } catch (const std::runtime_error&) {
+        ++thrown;
+      }
+    });
+  }
+  EXPECT_TRUE(run.AwaitCalls(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return threads;
+}
+
+TEST(SingleFlight, OverlappingCallersShareOneRunAndItsOutcome) {
+  for (const bool ok : {true, false}) {
+    Flights flights;
+    GatedRun run(Outcome{.ok = ok, .text = ok ? "made" : "connection lost"});
+    std::vector<Outcome> outcomes;
+    std::atomic<int> thrown{0};
+    auto threads = Callers(flights, run, 6, outcomes, thrown);
+    run.Release();
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(run.Calls(), 1) << ok;
+    for (const Outcome& o : outcomes) {
+      EXPECT_EQ(o.ok, ok);
+      EXPECT_EQ(o.text, ok ? "made" : "connection lost");
+    }
+    // Nothing is kept of the run, whatever its outcome: the next call runs again.
+    int again = 0;
+    (void)flights.Share(
+        "k", 1, [](int) { return Meet::kJoin; },
+        [&] {
+          ++again;
+          return Outcome{.ok = true, .text = "again"};
+        });
+    EXPECT_EQ(again, 1) << ok;
+  }
+}
+
+TEST(SingleFlight, AnExceptionReachesEveryWaitingCaller) {
+  Flights flights;
+  GatedRun run(Outcome{.ok = false, .text = "render failed"});
+  run.Throw();
+  std::vector<Outcome> outcomes;
+  std::atomic<int> thrown{0};
+  auto threads = Callers(flights, run, 3, outcomes, thrown);
+  run.Release();
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(run.Calls(), 1);
+  EXPECT_EQ(thrown.load(), 3);
+}
+
+// A caller that may not join runs by itself: taking over makes later callers wait for it,
+// running alone leaves them waiting for the run that was under way.
+TEST(SingleFlight, ACallerThatMayNotJoinRunsItself) {
+  for (const Meet second : {Meet::kTakeOver, Meet::kAlone}) {
+    Flights flights;
+    GatedRun first(Outcome{.ok = true, .text = "first"});
+    GatedRun other(Outcome{.ok = true, .text = "second"});
+    std::vector<Outcome> outcomes;
+    std::atomic<int> thrown{0};
+    auto threads = Callers(flights, first, 1, outcomes, thrown);
+    std::thread secondCaller([&] {
+      (void)flights.Share(
+          "k", 2, [&](int) { return second; }, std::ref(other));
+    });
+    ASSERT_TRUE(other.AwaitCalls(1));
+    // A third caller with tag 1 joins whichever run is registered now, with any tag.
+    Outcome third;
+    std::thread thirdCaller([&] {
+      third = flights.Share(
+          "k", 1, [](int) { return Meet::kJoin; },
+          [] { return Outcome{.ok = true, .text = "third"}; });
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    (second == Meet::kTakeOver ? other : first).Release();
+    thirdCaller.join();
+    EXPECT_EQ(third.text, second == Meet::kTakeOver ? "second" : "first");
+    first.Release();
+    other.Release();
+    secondCaller.join();
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(outcomes[0].text, "first");
+    EXPECT_EQ(first.Calls(), 1);
+    EXPECT_EQ(other.Calls(), 1);
+  }
+}
+
+TEST(SingleFlight, DifferentKeysRunApart) {
+  Flights flights;
+  std::atomic<int> runs{0};
+  std::vector<std::thread> threads;
+  std::mutex mu;
+  std::condition_variable cv;
+  int inside = 0;
+  for (const char* key : {"a", "b"}) {
+    threads.emplace_back([&, key] {
+      (void)flights.Share(
+          key, 1, [](int) { return Meet::kJoin; },
+          [&] {
+            ++runs;
+            std::unique_lock lock(mu);
+            ++inside;
+            cv.notify_all();
+            // Both runs are under way at once, or this one gives up waiting.
+            cv.wait_for(lock, std::chrono::seconds(10), [&] { return inside == 2; });
+            return Outcome{.ok = inside == 2, .text = key};
+          });
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(runs.load(), 2);
+  EXPECT_EQ(inside, 2);
+}
+
+}  // namespace
+}  // namespace platform::sync
