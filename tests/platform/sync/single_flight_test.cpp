@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -20,7 +21,7 @@ struct Outcome {
   std::string text;
 };
 
-// A run that holds every call until Release(), counting the calls.
+// A run that holds every call until Release(), counting the calls and the callers that met it.
 class GatedRun {
  public:
   explicit GatedRun(Outcome outcome) : outcome_(std::move(outcome)) {}
@@ -47,6 +48,8 @@ class GatedRun {
     std::lock_guard lock(mu_);
     return calls_;
   }
+  // The callers that found this run under way.
+  std::atomic<int> met{0};
 
  private:
   Outcome outcome_;
@@ -60,12 +63,16 @@ class GatedRun {
 
 using Flights = SingleFlight<int, Outcome>;
 
-Meet JoinTheSameTag(int mine, int running) {
-  return running == mine ? Meet::kJoin : Meet::kTakeOver;
+// Waits, bounded, until `count` reaches `n`.
+bool AwaitCount(const std::atomic<int>& count, int n) {
+  for (int i = 0; i < 10'000 && count.load() < n; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return count.load() >= n;
 }
 
-// `n` callers of one key with tag 1; returns once the first is inside the run and the others
-// have had time to queue behind it.
+// `n` callers of one key with tag 1; returns once the first is inside the run and each other
+// one has met it (and so waits for it).
 std::vector<std::thread> Callers(Flights& flights, GatedRun& run, int n,
                                  std::vector<Outcome>& outcomes, std::atomic<int>& thrown) {
   outcomes.assign(n, Outcome{});
@@ -74,14 +81,19 @@ std::vector<std::thread> Callers(Flights& flights, GatedRun& run, int n,
     threads.emplace_back([&, i] {
       try {
         outcomes[i] = flights.Share(
-            "k", 1, [](int running) { return JoinTheSameTag(1, running); }, std::ref(run));
+            "k", 1,
+            [&run](int running) {
+              ++run.met;
+              return running == 1 ? Meet::kJoin : Meet::kTakeOver;
+            },
+            std::ref(run));
       } catch (const std::runtime_error&) {
         ++thrown;
       }
     });
   }
   EXPECT_TRUE(run.AwaitCalls(1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(AwaitCount(run.met, n - 1));
   return threads;
 }
 
@@ -139,19 +151,27 @@ TEST(SingleFlight, ACallerThatMayNotJoinRunsItself) {
           "k", 2, [&](int) { return second; }, std::ref(other));
     });
     ASSERT_TRUE(other.AwaitCalls(1));
-    // A third caller with tag 1 joins whichever run is registered now, with any tag.
-    Outcome third;
-    std::thread thirdCaller([&] {
-      third = flights.Share(
-          "k", 1, [](int) { return Meet::kJoin; },
-          [] { return Outcome{.ok = true, .text = "third"}; });
+    // A third caller joins whichever run is registered now.
+    std::atomic<int> met{0};
+    auto third = std::async(std::launch::async, [&] {
+      return flights
+          .Share(
+              "k", 1,
+              [&](int) {
+                ++met;
+                return Meet::kJoin;
+              },
+              [] { return Outcome{.ok = true, .text = "third"}; })
+          .text;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(AwaitCount(met, 1));
+    const std::string joined = second == Meet::kTakeOver ? "second" : "first";
     (second == Meet::kTakeOver ? other : first).Release();
-    thirdCaller.join();
-    EXPECT_EQ(third.text, second == Meet::kTakeOver ? "second" : "first");
+    EXPECT_EQ(third.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the third caller waits for a run it should not have joined";
     first.Release();
     other.Release();
+    EXPECT_EQ(third.get(), joined);
     secondCaller.join();
     for (std::thread& th : threads) th.join();
     EXPECT_EQ(outcomes[0].text, "first");
