@@ -94,5 +94,23 @@ TEST(Cache, EmptyingAReachDropsWhatItReachesAndMovesTheGenerationOn) {
   EXPECT_FALSE(c->Get(keys::Article("a")).has_value());
 }
 
+TEST(Cache, SharedPartsAreKeptOnlyWhenAskedFor) {
+  for (const bool kept : {false, true}) {
+    const auto c = Init({.sharedParts = kept});
+    int builds = 0;
+    const auto build = [&] {
+      ++builds;
+      return platform::Result<platform::Value>(platform::Value::List{platform::Value("cpp")});
+    };
+    for (int i = 0; i < 2; ++i) {
+      auto part = c->SharedPart("tags-in-use", build);
+      ASSERT_TRUE(part.has_value());
+      EXPECT_EQ(part->AsList().at(0).AsString(), "cpp");
+    }
+    EXPECT_EQ(builds, kept ? 1 : 2) << kept;
+    EXPECT_EQ(c->Get(keys::SharedPart("tags-in-use")).has_value(), kept) << kept;
+  }
+}
+
 }  // namespace
 }  // namespace blog::cache
