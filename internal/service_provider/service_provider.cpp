@@ -106,7 +106,8 @@ platform::Result<std::shared_ptr<const IServiceProvider>> Init(int argc, const c
   sp->transactions = db::NewTransactions(*pool);
   sp->search = search::Init(repositories::NewSearchRepository(*pool));
   sp->cacheGeneration = db::NewCacheGeneration(*pool);
-  sp->cache = cache::Init({.singleFlight = sp->env->IsCacheSingleFlight()});
+  sp->cache = cache::Init({.singleFlight = sp->env->IsCacheSingleFlight(),
+                           .sharedParts = sp->env->IsCacheSharedParts()});
   if (const auto period = sp->env->GetCacheSync(); period.count() > 0) {
     auto own = db::OpenPool(*sp->env);
     if (!own) return platform::Fail(own.error());

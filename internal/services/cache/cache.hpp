@@ -12,7 +12,7 @@ namespace blog::cache {
 // variant would stay in memory.
 inline constexpr std::size_t kMaxEntries = 10'000;
 // The most bytes held at once, counted per entry as the key plus ApproximateBytes of its page
-// data plus kEntryOverhead, plus what ICache::Made::Bytes says of what was made from it.
+// data plus kEntryOverhead, plus what Made::Bytes says of what was made from it (its render).
 inline constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
 // The index node, the order node and the bookkeeping of one entry.
 inline constexpr std::size_t kEntryOverhead = 160;
@@ -25,6 +25,8 @@ inline constexpr std::size_t kMaxEntryBytes = kMaxBytes / 16;
 struct Options {
   // Concurrent misses of one key wait for a single build and share its outcome.
   bool singleFlight = false;
+  // Parts that many pages share are kept beside the pages (CACHE_SHARED_PARTS).
+  bool sharedParts = false;
   std::size_t maxEntries = kMaxEntries;
   std::size_t maxBytes = kMaxBytes;
   std::size_t maxEntryBytes = kMaxEntryBytes;
@@ -46,9 +48,9 @@ class StatisticsSource {
   virtual Statistics Stats() const = 0;
 };
 
-// An empty page-data cache, safe to share between request threads. At either bound a new
-// entry first drops the least recently used ones (approximated the way a clock hand does: an
-// entry read since the hand last passed it gets another round).
+// An empty cache of the public pages, safe to share between request threads. At either bound
+// a new entry first drops the least recently used ones (approximated the way a clock hand
+// does: an entry read since the hand last passed it gets another round).
 std::shared_ptr<ICache> Init(Options options = {});
 
 }  // namespace blog::cache

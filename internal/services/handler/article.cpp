@@ -3,12 +3,13 @@
 #include "internal/helpers/site/site.hpp"
 #include "internal/mapper/tag.hpp"
 #include "internal/platform/highlight/code_blocks.hpp"
+#include "internal/services/cache/page_keys.hpp"
 #include "internal/services/handler/article_page.hpp"
 #include "internal/services/handler/article_tags.hpp"
-#include "internal/services/handler/cached_page.hpp"
+#include "internal/services/handler/errors.hpp"
 #include "internal/services/handler/head.hpp"
+#include "internal/services/handler/page_writer.hpp"
 #include "internal/services/handler/public_pages.hpp"
-#include "internal/services/handler/shared_part.hpp"
 
 namespace blog::handler {
 
@@ -24,15 +25,16 @@ platform::Result<platform::Value::Map> ArticlePageData(const IServiceProvider& s
   // Highlighted while the page data is built: the stored text keeps its plain code blocks.
   view.Text = platform::highlight::CodeBlocks(view.Text);
 
-  auto sidebarTags = SharedPart(sp, "tags-in-use", [&]() -> platform::Result<platform::Value> {
-    auto used = sp.GetTagRepository().GetAllInUse(ctx);
-    if (!used) return platform::Fail(used.error());
-    return dto::ToValue(mapper::ConvertTagModelsToDTO(*used));
-  });
+  auto sidebarTags =
+      sp.GetCacheService().SharedPart("tags-in-use", [&]() -> platform::Result<platform::Value> {
+        auto used = sp.GetTagRepository().GetAllInUse(ctx);
+        if (!used) return platform::Fail(used.error());
+        return dto::ToValue(mapper::ConvertTagModelsToDTO(*used));
+      });
   if (!sidebarTags) return platform::Fail(sidebarTags.error());
 
-  auto sidebarArticles =
-      SharedPart(sp, "latest-previews", [&]() -> platform::Result<platform::Value> {
+  auto sidebarArticles = sp.GetCacheService().SharedPart(
+      "latest-previews", [&]() -> platform::Result<platform::Value> {
         auto previews = sp.GetArticleRepository().GetLatestPreview(ctx, kSidebarArticles);
         if (!previews) return platform::Fail(previews.error());
         auto sidebar = mapper::ConvertArticlePreviewModelsToDTO(*previews);
@@ -55,26 +57,25 @@ platform::Result<platform::Value::Map> ArticlePageData(const IServiceProvider& s
 }
 
 platform::http::Handler ArticleHandler(std::shared_ptr<const IServiceProvider> sp) {
-  return [sp = std::move(sp),
-          rendered = std::make_shared<RenderedPages>()](platform::http::Context& c) {
+  return [sp = std::move(sp)](platform::http::Context& c) {
     const std::string_view slug = c.Param("article");
-    return RenderCached(c, sp->GetCacheService(), *rendered, "article" + std::string(slug),
-                        "article", [&]() -> platform::Result<platform::Value> {
-                          const platform::Context& ctx = c.RequestContext();
-                          auto stored = sp->GetArticleRepository().GetByURL(ctx, slug);
-                          if (!stored) return platform::Fail(NotFoundIfNoRows(stored.error()));
-                          if (!stored->IsActive) return platform::Fail(NotFound());
-                          const models::Article article =
-                              mapper::WithShowableText(std::move(*stored));
-                          auto view = mapper::ConvertArticleModelToDTO(article);
-                          if (!view) return platform::Fail(view.error());
-                          auto own = ArticleTags(*sp, ctx, article.ID);
-                          if (!own) return platform::Fail(own.error());
-                          auto data = ArticlePageData(*sp, ctx, article, std::move(*view),
-                                                      mapper::WithShowableText(std::move(*own)));
-                          if (!data) return platform::Fail(data.error());
-                          return platform::Value(std::move(*data));
-                        });
+    return sp->GetCacheService().ServePage(
+        c, cache::keys::Article(slug), HtmlPage("article"),
+        [&]() -> platform::Result<platform::Value> {
+          const platform::Context& ctx = c.RequestContext();
+          auto stored = sp->GetArticleRepository().GetByURL(ctx, slug);
+          if (!stored) return platform::Fail(NotFoundIfNoRows(stored.error()));
+          if (!stored->IsActive) return platform::Fail(NotFound());
+          const models::Article article = mapper::WithShowableText(std::move(*stored));
+          auto view = mapper::ConvertArticleModelToDTO(article);
+          if (!view) return platform::Fail(view.error());
+          auto own = ArticleTags(*sp, ctx, article.ID);
+          if (!own) return platform::Fail(own.error());
+          auto data = ArticlePageData(*sp, ctx, article, std::move(*view),
+                                      mapper::WithShowableText(std::move(*own)));
+          if (!data) return platform::Fail(data.error());
+          return platform::Value(std::move(*data));
+        });
   };
 }
 

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "internal/services/handler/shared_part.hpp"
-
 namespace blog::handler {
 
 platform::Result<std::vector<models::Tag>> ArticleTags(const IServiceProvider& sp,
@@ -11,8 +9,8 @@ platform::Result<std::vector<models::Tag>> ArticleTags(const IServiceProvider& s
                                                        std::int64_t id) {
   if (!sp.GetEnvService().IsCacheSharedParts())
     return sp.GetTagRepository().GetByArticleID(ctx, id);
-  auto part = SharedPart(
-      sp, "article-tags:" + std::to_string(id), [&]() -> platform::Result<platform::Value> {
+  auto part = sp.GetCacheService().SharedPart(
+      "article-tags:" + std::to_string(id), [&]() -> platform::Result<platform::Value> {
         auto tags = sp.GetTagRepository().GetByArticleID(ctx, id);
         if (!tags) return platform::Fail(tags.error());
         platform::Value::List list;

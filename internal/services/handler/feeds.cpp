@@ -4,11 +4,13 @@
 
 #include "internal/helpers/datetime/datetime.hpp"
 #include "internal/helpers/site/site.hpp"
+#include "internal/services/cache/page_keys.hpp"
 #include "internal/services/handler/addresses.hpp"
 #include "internal/services/handler/article_tags.hpp"
 #include "internal/services/handler/atom.hpp"
-#include "internal/services/handler/cached_page.hpp"
+#include "internal/services/handler/errors.hpp"
 #include "internal/services/handler/head.hpp"
+#include "internal/services/handler/page_writer.hpp"
 #include "internal/services/handler/sitemap.hpp"
 
 namespace blog::handler {
@@ -95,31 +97,28 @@ AtomFeed Feed(const IEnv& env, std::string title, std::string subtitle, std::str
 }  // namespace
 
 platform::http::Handler FeedHandler(std::shared_ptr<const IServiceProvider> sp) {
-  return [sp = std::move(sp),
-          rendered = std::make_shared<RenderedPages>()](platform::http::Context& c) {
+  return [sp = std::move(sp)](platform::http::Context& c) {
     if (sp->GetEnvService().GetSiteURL().empty()) return NotFound();
-    return RenderCached(c, sp->GetCacheService(), *rendered, "feed:", StoredBody(kAtomType),
-                        [&]() -> Result<Value> {
-                          const platform::Context& ctx = c.RequestContext();
-                          auto previews = sp->GetArticleRepository().GetAllPreview(ctx);
-                          if (!previews) return Fail(previews.error());
-                          auto entries = Entries(*sp, ctx, std::move(*previews));
-                          if (!entries) return Fail(entries.error());
-                          return Value(AtomXml(Feed(sp->GetEnvService(), std::string(site::kTitle),
-                                                    "Заметки о коде, базах данных и вебе", "/",
-                                                    "/feed.xml", std::move(*entries))));
-                        });
+    return sp->GetCacheService().ServePage(
+        c, cache::keys::Feed(), StoredBody(kAtomType), [&]() -> Result<Value> {
+          const platform::Context& ctx = c.RequestContext();
+          auto previews = sp->GetArticleRepository().GetAllPreview(ctx);
+          if (!previews) return Fail(previews.error());
+          auto entries = Entries(*sp, ctx, std::move(*previews));
+          if (!entries) return Fail(entries.error());
+          return Value(AtomXml(Feed(sp->GetEnvService(), std::string(site::kTitle),
+                                    "Заметки о коде, базах данных и вебе", "/", "/feed.xml",
+                                    std::move(*entries))));
+        });
   };
 }
 
 platform::http::Handler TagFeedHandler(std::shared_ptr<const IServiceProvider> sp) {
-  return [sp = std::move(sp),
-          rendered = std::make_shared<RenderedPages>()](platform::http::Context& c) {
+  return [sp = std::move(sp)](platform::http::Context& c) {
     if (sp->GetEnvService().GetSiteURL().empty()) return NotFound();
     const std::string_view slug = c.Param("tag");
-    return RenderCached(
-        c, sp->GetCacheService(), *rendered, "feed-tag:" + std::string(slug), StoredBody(kAtomType),
-        [&]() -> Result<Value> {
+    return sp->GetCacheService().ServePage(
+        c, cache::keys::TagFeed(slug), StoredBody(kAtomType), [&]() -> Result<Value> {
           const platform::Context& ctx = c.RequestContext();
           auto tag = sp->GetTagRepository().GetByURL(ctx, slug);
           if (!tag) return Fail(NotFoundIfNoRows(tag.error()));
@@ -137,29 +136,27 @@ platform::http::Handler TagFeedHandler(std::shared_ptr<const IServiceProvider> s
 }
 
 platform::http::Handler SitemapHandler(std::shared_ptr<const IServiceProvider> sp) {
-  return [sp = std::move(sp),
-          rendered = std::make_shared<RenderedPages>()](platform::http::Context& c) {
+  return [sp = std::move(sp)](platform::http::Context& c) {
     const std::string& base = sp->GetEnvService().GetSiteURL();
     if (base.empty()) return NotFound();
-    return RenderCached(c, sp->GetCacheService(), *rendered, "sitemap", StoredBody(kXmlType),
-                        [&]() -> Result<Value> {
-                          const platform::Context& ctx = c.RequestContext();
-                          auto previews = sp->GetArticleRepository().GetAllPreview(ctx);
-                          if (!previews) return Fail(previews.error());
-                          auto used = sp->GetTagRepository().GetAllInUse(ctx);
-                          if (!used) return Fail(used.error());
+    return sp->GetCacheService().ServePage(
+        c, cache::keys::Sitemap(), StoredBody(kXmlType), [&]() -> Result<Value> {
+          const platform::Context& ctx = c.RequestContext();
+          auto previews = sp->GetArticleRepository().GetAllPreview(ctx);
+          if (!previews) return Fail(previews.error());
+          auto used = sp->GetTagRepository().GetAllInUse(ctx);
+          if (!used) return Fail(used.error());
 
-                          std::vector<SitemapURL> urls{{Absolute(base, "/"), ""}};
-                          for (const models::ArticlePreview& p : *previews) {
-                            auto lastmod = Rfc3339(p.PublishTime);
-                            if (!lastmod) return Fail(lastmod.error());
-                            urls.push_back({Absolute(base, ArticlePath(p.URL)), *lastmod});
-                          }
-                          if (urls.size() > 1) urls.front().lastmod = urls[1].lastmod;
-                          for (const models::Tag& t : *used)
-                            urls.push_back({Absolute(base, TagPath(t.URL)), ""});
-                          return Value(SitemapXml(urls));
-                        });
+          std::vector<SitemapURL> urls{{Absolute(base, "/"), ""}};
+          for (const models::ArticlePreview& p : *previews) {
+            auto lastmod = Rfc3339(p.PublishTime);
+            if (!lastmod) return Fail(lastmod.error());
+            urls.push_back({Absolute(base, ArticlePath(p.URL)), *lastmod});
+          }
+          if (urls.size() > 1) urls.front().lastmod = urls[1].lastmod;
+          for (const models::Tag& t : *used) urls.push_back({Absolute(base, TagPath(t.URL)), ""});
+          return Value(SitemapXml(urls));
+        });
   };
 }
 

@@ -2,28 +2,26 @@
 #include "internal/dto/values.hpp"
 #include "internal/helpers/site/site.hpp"
 #include "internal/mapper/article.hpp"
+#include "internal/services/cache/page_keys.hpp"
 #include "internal/services/handler/addresses.hpp"
-#include "internal/services/handler/cached_page.hpp"
+#include "internal/services/handler/errors.hpp"
 #include "internal/services/handler/head.hpp"
+#include "internal/services/handler/page_writer.hpp"
 #include "internal/services/handler/paging.hpp"
 #include "internal/services/handler/public_pages.hpp"
 
 namespace blog::handler {
 
 platform::http::Handler TagHandler(std::shared_ptr<const IServiceProvider> sp) {
-  return [sp = std::move(sp),
-          rendered = std::make_shared<RenderedPages>()](platform::http::Context& c) {
+  return [sp = std::move(sp)](platform::http::Context& c) {
     const std::string_view slug = c.Param("tag");
     const std::size_t size = sp->GetEnvService().GetPageSize();
     auto served = PageToServe(c, size);
     if (!served) return served.error();
     if (!*served) return platform::Error();  // redirected to the plain address
     const std::size_t page = **served;
-    // Page 1 keeps the key of the whole list; no key of the other pages begins with "tag".
-    std::string key = page == 1 ? "tag" + std::string(slug)
-                                : "page-tag:" + std::to_string(page) + ":" + std::string(slug);
-    return RenderCached(
-        c, sp->GetCacheService(), *rendered, std::move(key), "tag",
+    return sp->GetCacheService().ServePage(
+        c, cache::keys::TagPage(slug, page), HtmlPage("tag"),
         [&]() -> platform::Result<platform::Value> {
           auto tag = sp->GetTagRepository().GetByURL(c.RequestContext(), slug);
           if (!tag) return platform::Fail(NotFoundIfNoRows(tag.error()));

@@ -19,7 +19,7 @@ platform::Error Commit(
   platform::Error err = services.transactions.InTransaction(ctx, all);
   // A COMMIT whose answer was lost may have stored the change: the cache is emptied as after
   // one that did, which costs at worst the rebuild of pages that had not changed.
-  if (!err || err.Is(ErrCommitUnknown())) EmptyCache(services.cache, reach);
+  if (!err || err.Is(ErrCommitUnknown())) services.cache.Empty(reach);
   return err;
 }
 

@@ -2,14 +2,13 @@
 
 #include <functional>
 
-#include "internal/services/writes/reach.hpp"
 #include "internal/services/writes/services.hpp"
 
 namespace blog::writes {
 
 // The frame of every admin write sequence: `steps` run in one database transaction; once it
 // has committed, and only then, the page-data cache is emptied of what the change can show on
-// (EmptyCache). A failure at any step leaves the database as it was and the cache unflushed.
+// (ICache::Empty). A failure at any step leaves the database as it was and the cache unflushed.
 // A COMMIT whose outcome is unknown (ErrCommitUnknown) empties the cache as a commit does, and
 // is returned.
 // Steps that every write must take inside the transaction belong at the end of this frame.

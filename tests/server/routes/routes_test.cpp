@@ -92,7 +92,7 @@ TEST(Routes, EachAdminWriteGoesThroughTheContainersServices) {
     const std::vector<std::string>& events = site.fakes.journal.events;
     ASSERT_GE(events.size(), 2U);
     EXPECT_EQ(std::vector<std::string>(events.end() - 2, events.end()),
-              (std::vector<std::string>{"COMMIT", "cache.FlushAll"}));
+              (std::vector<std::string>{"COMMIT", "cache.Empty everywhere"}));
   }
 }
 

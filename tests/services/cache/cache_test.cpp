@@ -1,4 +1,4 @@
-#include "internal/services/cache/cache.hpp"
+#include "internal/services/cache/store.hpp"
 
 #include "internal/platform/value/bytes.hpp"
 
@@ -16,12 +16,14 @@
 namespace blog::cache {
 namespace {
 
+std::unique_ptr<Store> MakeStore(Options options = {}) { return std::make_unique<Store>(options); }
+
 ICache::Entry Page(std::string text) {
   return std::make_shared<const platform::Value>(platform::Value::Map{{"pageTitle", text}});
 }
 
 TEST(Cache, HitReturnsTheStoredObjectAndSetReplaces) {
-  const auto c = Init();
+  const auto c = MakeStore();
   EXPECT_FALSE(c->Get("all-preview-articles").has_value());
 
   const ICache::Entry first = Page("first");
@@ -38,7 +40,7 @@ TEST(Cache, HitReturnsTheStoredObjectAndSetReplaces) {
 }
 
 TEST(Cache, KeysDifferingInCaseAreDifferentEntries) {
-  const auto c = Init();
+  const auto c = MakeStore();
   c->Set("articleSlug", Page("upper"));
   c->Set("articleslug", Page("lower"));
   EXPECT_EQ((*c->Get("articleSlug"))->Find("pageTitle")->AsString(), "upper");
@@ -47,7 +49,7 @@ TEST(Cache, KeysDifferingInCaseAreDifferentEntries) {
 }
 
 TEST(Cache, FlushDropsEverythingButTakenValuesStayUsable) {
-  const auto c = Init();
+  const auto c = MakeStore();
   c->Set("tagcpp", Page("cpp"));
   c->Set("articlex", Page("x"));
   const ICache::Entry taken = *c->Get("tagcpp");
@@ -63,8 +65,8 @@ TEST(Cache, FlushDropsEverythingButTakenValuesStayUsable) {
 }
 
 TEST(Cache, FlushWhereDropsOnlyTheKeysItAccepts) {
-  const auto c = Init({.maxEntries = 3});
-  auto& source = dynamic_cast<StatisticsSource&>(*c);
+  const auto c = MakeStore({.maxEntries = 3});
+  Store& source = *c;
   const ICache::Entry article = Page("x");
   c->Set("tagcpp", Page("cpp"));
   c->Set("articlex", article);
@@ -95,7 +97,7 @@ TEST(Cache, FlushWhereDropsOnlyTheKeysItAccepts) {
 }
 
 TEST(Cache, AtTheEntryBoundTheLeastRecentlyUsedGoes) {
-  const auto c = Init();
+  const auto c = MakeStore();
   for (std::size_t i = 0; i < kMaxEntries; ++i) c->Set("k" + std::to_string(i), Page("v"));
   // Replacing an existing key at the bound drops nothing.
   c->Set("k0", Page("replaced"));
@@ -109,14 +111,14 @@ TEST(Cache, AtTheEntryBoundTheLeastRecentlyUsedGoes) {
   for (const char* kept : {"k0", "k2", "k4", "new1", "new2"}) {
     EXPECT_TRUE(c->Get(kept).has_value()) << kept;
   }
-  EXPECT_EQ(dynamic_cast<StatisticsSource&>(*c).Stats().entries, kMaxEntries);
+  EXPECT_EQ(c->Stats().entries, kMaxEntries);
 }
 
 TEST(Cache, TheByteBudgetBoundsWhatIsHeld) {
   const ICache::Entry big = Page(std::string(1000, 'x'));
   const std::size_t perEntry = 2 + platform::ApproximateBytes(*big) + kEntryOverhead;
-  const auto c = Init({.maxBytes = 3 * perEntry});
-  auto& source = dynamic_cast<StatisticsSource&>(*c);
+  const auto c = MakeStore({.maxBytes = 3 * perEntry});
+  Store& source = *c;
   c->Set("k1", big);
   c->Set("k2", big);
   c->Set("k3", big);
@@ -148,14 +150,14 @@ TEST(Cache, TheByteBudgetBoundsWhatIsHeld) {
 }
 
 // What was made from page data, of a given size.
-struct MadeOf final : ICache::Made {
+struct MadeOf final : Made {
   explicit MadeOf(std::size_t bytes) : bytes(bytes) {}
   std::size_t Bytes() const override { return bytes; }
   std::size_t bytes;
 };
 
 TEST(Cache, AnEntryLargerThanItsShareOfTheBudgetIsServedButNotKept) {
-  const auto c = Init();
+  const auto c = MakeStore();
   const auto article = [](std::size_t textBytes) {
     return [textBytes] {
       return platform::Result<platform::Value>(platform::Value::Map{
@@ -167,7 +169,7 @@ TEST(Cache, AnEntryLargerThanItsShareOfTheBudgetIsServedButNotKept) {
   ASSERT_TRUE(huge);
   EXPECT_EQ((*huge)->Find("article")->Find("Text")->AsString().size(), kMaxEntryBytes);
   EXPECT_FALSE(c->Get("articlehuge").has_value());
-  EXPECT_EQ(dynamic_cast<StatisticsSource&>(*c).Stats().bytes, 0U);
+  EXPECT_EQ(c->Stats().bytes, 0U);
 
   auto large = c->GetOrBuild("articlelarge", article(kMaxEntryBytes / 2));
   ASSERT_TRUE(large);
@@ -178,7 +180,7 @@ TEST(Cache, AnEntryLargerThanItsShareOfTheBudgetIsServedButNotKept) {
   c->KeepMade("articlelarge", *large, std::make_shared<const MadeOf>(kMaxEntryBytes / 2));
   EXPECT_EQ(c->FindMade("articlelarge", *large), nullptr);
   EXPECT_TRUE(c->Get("articlelarge").has_value());
-  EXPECT_LE(dynamic_cast<StatisticsSource&>(*c).Stats().bytes, kMaxEntryBytes);
+  EXPECT_LE(c->Stats().bytes, kMaxEntryBytes);
 }
 
 TEST(ApproximateBytes, CountsTextsAndNodes) {
@@ -213,7 +215,7 @@ TEST(ApproximateBytes, CountsEachBlockAtItsSizeClassWithTheHeapsSlack) {
 }
 
 TEST(Cache, StoreBuiltBeforeAFlushIsIgnored) {
-  const auto c = Init();
+  const auto c = MakeStore();
   const std::uint64_t before = c->Generation();
   c->Set("articlea", Page("fresh"), before);
   EXPECT_TRUE(c->Get("articlea").has_value());
@@ -228,7 +230,7 @@ TEST(Cache, StoreBuiltBeforeAFlushIsIgnored) {
 }
 
 TEST(Cache, ConcurrentGetSetFlush) {
-  const auto c = Init();
+  const auto c = MakeStore();
   constexpr int kThreads = 8;
   constexpr int kRounds = 2000;
   std::atomic<int> badHits{0};
@@ -297,7 +299,7 @@ class GatedBuilder {
 
 // Starts `n` threads that each call GetOrBuild("articlea"), and waits until the first of them
 // is inside the builder and the others have had time to queue behind it.
-std::vector<std::thread> Misses(ICache& c, GatedBuilder& builder, int n,
+std::vector<std::thread> Misses(Store& c, GatedBuilder& builder, int n,
                                 std::vector<platform::Result<ICache::Entry>>& outcomes) {
   outcomes.assign(n, platform::Fail(platform::Error("not run")));
   std::vector<std::thread> threads;
@@ -310,7 +312,7 @@ std::vector<std::thread> Misses(ICache& c, GatedBuilder& builder, int n,
 }
 
 TEST(SingleFlight, ConcurrentMissesShareOneBuild) {
-  const auto c = Init({.singleFlight = true});
+  const auto c = MakeStore({.singleFlight = true});
   GatedBuilder builder(platform::Value(platform::Value::Map{{"pageTitle", "built"}}));
   std::vector<platform::Result<ICache::Entry>> outcomes;
   auto threads = Misses(*c, builder, 6, outcomes);
@@ -327,7 +329,7 @@ TEST(SingleFlight, ConcurrentMissesShareOneBuild) {
 
 TEST(SingleFlight, AFailedBuildIsSharedAndNotStored) {
   const platform::Error failure("connection lost");
-  const auto c = Init({.singleFlight = true});
+  const auto c = MakeStore({.singleFlight = true});
   GatedBuilder builder{platform::Fail(failure)};
   std::vector<platform::Result<ICache::Entry>> outcomes;
   auto threads = Misses(*c, builder, 4, outcomes);
@@ -343,7 +345,7 @@ TEST(SingleFlight, AFailedBuildIsSharedAndNotStored) {
 }
 
 TEST(SingleFlight, AMissAfterAFlushDoesNotWaitForTheOlderBuild) {
-  const auto c = Init({.singleFlight = true});
+  const auto c = MakeStore({.singleFlight = true});
   GatedBuilder stale(platform::Value(platform::Value::Map{{"pageTitle", "stale"}}));
   std::vector<platform::Result<ICache::Entry>> outcomes;
   auto threads = Misses(*c, stale, 1, outcomes);
@@ -362,7 +364,7 @@ TEST(SingleFlight, AMissAfterAFlushDoesNotWaitForTheOlderBuild) {
 }
 
 TEST(SingleFlight, AnExceptionReachesEveryWaitingMiss) {
-  const auto c = Init({.singleFlight = true});
+  const auto c = MakeStore({.singleFlight = true});
   std::mutex mu;
   std::condition_variable cv;
   bool entered = false;
@@ -401,7 +403,7 @@ TEST(SingleFlight, AnExceptionReachesEveryWaitingMiss) {
 }
 
 TEST(SingleFlight, OffEveryMissBuilds) {
-  const auto c = Init();
+  const auto c = MakeStore();
   GatedBuilder builder(platform::Value(platform::Value::Map{{"pageTitle", "built"}}));
   std::vector<std::thread> threads;
   for (int i = 0; i < 3; ++i) {
@@ -414,7 +416,7 @@ TEST(SingleFlight, OffEveryMissBuilds) {
 }
 
 TEST(SingleFlight, ConcurrentBuildsFlushesAndEvictionsStayConsistent) {
-  const auto c = Init({.singleFlight = true, .maxEntries = 20, .maxBytes = 8 * 1024});
+  const auto c = MakeStore({.singleFlight = true, .maxEntries = 20, .maxBytes = 8 * 1024});
   std::atomic<int> bad{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
@@ -434,7 +436,7 @@ TEST(SingleFlight, ConcurrentBuildsFlushesAndEvictionsStayConsistent) {
   }
   for (std::thread& th : threads) th.join();
   EXPECT_EQ(bad.load(), 0);
-  const Statistics s = dynamic_cast<StatisticsSource&>(*c).Stats();
+  const Statistics s = c->Stats();
   EXPECT_LE(s.entries, 20U);
   EXPECT_LE(s.bytes, 8U * 1024);
 }

@@ -1,4 +1,4 @@
-#include "internal/services/handler/rendered_pages.hpp"
+#include "internal/services/cache/rendered_pages.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "internal/platform/value/bytes.hpp"
-#include "internal/services/cache/cache.hpp"
 
-namespace blog::handler {
+namespace blog::cache {
 namespace {
 
 using Clock = RenderedPages::Clock;
@@ -23,12 +22,12 @@ std::shared_ptr<const platform::Value> Data(std::string_view title) {
 
 std::string BodyOf(const RenderedPages::Page& page) { return page ? page->Bytes() : "(none)"; }
 
-std::size_t RenderedBytes(const ICache& cache) {
-  return dynamic_cast<const cache::StatisticsSource&>(cache).Stats().madeBytes;
-}
+std::unique_ptr<Store> MakeStore(Options options = {}) { return std::make_unique<Store>(options); }
+
+std::size_t RenderedBytes(const Store& store) { return store.Stats().madeBytes; }
 
 TEST(RenderedPages, ReusesARenderOfTheSamePageDataWhileFresh) {
-  const auto cache = cache::Init();
+  const auto cache = MakeStore();
   const auto data = Data("a");
   cache->Set("k", data);
   const Clock::time_point t0 = Clock::now();
@@ -52,23 +51,23 @@ TEST(RenderedPages, IsKeptOnlyWithThePageDataItCameFrom) {
   const Clock::time_point t0 = Clock::now();
   struct Case {
     std::string_view name;
-    std::function<void(ICache&, const ICache::Entry& rendered)> between;
+    std::function<void(Store&, const ICache::Entry& rendered)> between;
   };
   const std::vector<Case> cases = {
-      {"flushed", [](ICache& c, const ICache::Entry&) { c.FlushAll(); }},
+      {"flushed", [](Store& c, const ICache::Entry&) { c.FlushAll(); }},
       {"flushed by key",
-       [](ICache& c, const ICache::Entry&) {
+       [](Store& c, const ICache::Entry&) {
          c.FlushWhere([](std::string_view key) { return key == "k"; });
        }},
-      {"replaced", [](ICache& c, const ICache::Entry&) { c.Set("k", Data("rebuilt")); }},
+      {"replaced", [](Store& c, const ICache::Entry&) { c.Set("k", Data("rebuilt")); }},
       {"evicted",
-       [](ICache& c, const ICache::Entry&) {
+       [](Store& c, const ICache::Entry&) {
          for (int i = 0; i < 8; ++i) c.Set("other" + std::to_string(i), Data("o"));
        }},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    const auto cache = cache::Init({.maxEntries = 4});
+    const auto cache = MakeStore({.maxEntries = 4});
     const auto data = Data("before");
     cache->Set("k", data);
     RenderedPages::Keep(*cache, "k", data, "old", std::string(kHtml), t0);
@@ -84,7 +83,7 @@ TEST(RenderedPages, IsKeptOnlyWithThePageDataItCameFrom) {
 }
 
 TEST(RenderedPages, ARenderWithTheSameBytesKeepsTheRepresentationAndItsCompressedForms) {
-  const auto cache = cache::Init();
+  const auto cache = MakeStore();
   const auto data = Data("a");
   cache->Set("k", data);
   const Clock::time_point t0 = Clock::now();
@@ -110,13 +109,13 @@ TEST(RenderedPages, ARenderWithTheSameBytesKeepsTheRepresentationAndItsCompresse
 // once the cache counts the render again.
 TEST(RenderedPages, RendersAndTheirCompressedFormsShareTheCacheBudget) {
   const auto data = Data("p");
-  const std::size_t perEntry = 8 + platform::ApproximateBytes(*data) + cache::kEntryOverhead;
+  const std::size_t perEntry = 8 + platform::ApproximateBytes(*data) + kEntryOverhead;
   std::string body(16 * 1024, ' ');
   std::mt19937 letters(7);  // so that the compressed form is large
   for (char& c : body) c = static_cast<char>('a' + letters() % 26);
   const std::size_t budget = 3 * body.size() + 20 * perEntry;
-  const auto cache = cache::Init({.maxBytes = budget});
-  auto& stats = dynamic_cast<const cache::StatisticsSource&>(*cache);
+  const auto cache = MakeStore({.maxBytes = budget});
+  const Store& stats = *cache;
   for (int i = 0; i < 200; ++i) cache->Set("other" + std::to_string(i), data);
   cache->Set("k", data);
   const std::size_t full = stats.Stats().entries;
@@ -137,17 +136,17 @@ TEST(RenderedPages, RendersAndTheirCompressedFormsShareTheCacheBudget) {
   EXPECT_NE(RenderedPages::Find(*cache, "k", data, t0), nullptr) << "the render stays";
 
   // A render that cannot fit beside its page data is handed out but not kept.
-  const auto small = cache::Init({.maxBytes = perEntry + 100});
+  const auto small = MakeStore({.maxBytes = perEntry + 100});
   small->Set("k", data);
   EXPECT_EQ(BodyOf(RenderedPages::Keep(*small, "k", data, body, std::string(kHtml), t0)), body);
   EXPECT_EQ(RenderedPages::Find(*small, "k", data, t0), nullptr);
   EXPECT_TRUE(small->Get("k").has_value()) << "the page data stays";
-  EXPECT_EQ(dynamic_cast<const cache::StatisticsSource&>(*small).Stats().madeBytes, 0U);
+  EXPECT_EQ(small->Stats().madeBytes, 0U);
 }
 
 TEST(RenderedPages, OverlappingRequestsForOnePageShareOneRender) {
   RenderedPages pages;
-  const auto cache = cache::Init();
+  const auto cache = MakeStore();
   const auto data = Data("big");
   cache->Set("k", data);
   const Clock::time_point t0 = Clock::now();
@@ -193,4 +192,4 @@ TEST(RenderedPages, OverlappingRequestsForOnePageShareOneRender) {
 }
 
 }  // namespace
-}  // namespace blog::handler
+}  // namespace blog::cache
