@@ -117,6 +117,17 @@ class AdminSite : public ::testing::Test {
                      std::string_view body);
 };
 
+// The site with its database conversation through the relay, for tests that hold or break
+// one statement of it.
+class RelayedAdminSite : public AdminSite {
+ public:
+  void SetUp() override {
+    SiteOptions options;
+    options.throughRelay = true;
+    Open(options);
+  }
+};
+
 // The site's not-found page, sent with status 404.
 void ExpectNotFoundPage(const HttpReply& reply);
 // The site's internal-error page, sent with the real status of the error.

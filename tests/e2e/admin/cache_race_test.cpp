@@ -54,14 +54,7 @@ TEST_F(CacheRace, APageBuiltBeforeAnEditIsNotServedAfterIt) {
   for (std::thread& reader : readers) reader.join();
 }
 
-class CacheRaceAtCommit : public AdminSite {
- public:
-  void SetUp() override {
-    SiteOptions options;
-    options.throughRelay = true;
-    Open(options);
-  }
-};
+class CacheRaceAtCommit : public RelayedAdminSite {};
 
 // A reader builds the article page when an edit has written its rows but not yet committed
 // them: the page holds the article as it was, and once the edit has committed the cache must

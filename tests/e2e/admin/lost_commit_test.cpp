@@ -17,14 +17,7 @@ using ::testing::Not;
 constexpr std::string_view kMayHaveBeenWritten =
     "Связь с базой данных прервалась при сохранении: изменения могли сохраниться, проверьте их.";
 
-class LostCommit : public AdminSite {
- public:
-  void SetUp() override {
-    SiteOptions options;
-    options.throughRelay = true;
-    Open(options);
-  }
-};
+class LostCommit : public RelayedAdminSite {};
 
 // The connection to the database breaks after the server has committed a save and before its
 // answer reaches the blog: the change is stored, so its pages are emptied from the cache as

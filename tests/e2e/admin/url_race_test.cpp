@@ -11,14 +11,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-class URLRace : public AdminSite {
- public:
-  void SetUp() override {
-    SiteOptions options;
-    options.throughRelay = true;
-    Open(options);
-  }
-};
+class URLRace : public RelayedAdminSite {};
 
 // Another save stores the URL after this one has checked it and before its transaction
 // writes: the database's unique key refuses the row, and the form shows the same message as

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/gate/gated.hpp"
+
 namespace platform::sync {
 namespace {
 
@@ -24,40 +26,23 @@ struct Outcome {
 // A run that holds every call until Release(), counting the calls and the callers that met it.
 class GatedRun {
  public:
-  explicit GatedRun(Outcome outcome) : outcome_(std::move(outcome)) {}
+  explicit GatedRun(Outcome outcome) : gate_(std::move(outcome)) {}
 
   Outcome operator()() {
-    std::unique_lock lock(mu_);
-    ++calls_;
-    entered_.notify_all();
-    released_.wait(lock, [&] { return open_; });
-    if (throws_) throw std::runtime_error(outcome_.text);
-    return outcome_;
+    Outcome outcome = gate_();
+    if (throws_) throw std::runtime_error(outcome.text);
+    return outcome;
   }
+  // Set before any call: the run then throws its text instead of returning.
   void Throw() { throws_ = true; }
-  bool AwaitCalls(int n) {
-    std::unique_lock lock(mu_);
-    return entered_.wait_for(lock, std::chrono::seconds(10), [&] { return calls_ >= n; });
-  }
-  void Release() {
-    std::lock_guard lock(mu_);
-    open_ = true;
-    released_.notify_all();
-  }
-  int Calls() {
-    std::lock_guard lock(mu_);
-    return calls_;
-  }
+  bool AwaitCalls(int n) { return gate_.AwaitCalls(n); }
+  void Release() { gate_.Release(); }
+  int Calls() { return gate_.Calls(); }
   // The callers that found this run under way.
   std::atomic<int> met{0};
 
  private:
-  Outcome outcome_;
-  std::mutex mu_;
-  std::condition_variable entered_;
-  std::condition_variable released_;
-  int calls_ = 0;
-  bool open_ = false;
+  test_support::Gated<Outcome> gate_;
   bool throws_ = false;
 };
 

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/gate/gated.hpp"
+
 namespace blog::cache {
 namespace {
 
@@ -263,39 +265,7 @@ TEST(Cache, ConcurrentGetSetFlush) {
 }
 
 // A builder that holds every call until Release(), counting the calls.
-class GatedBuilder {
- public:
-  explicit GatedBuilder(platform::Result<platform::Value> outcome) : outcome_(std::move(outcome)) {}
-
-  platform::Result<platform::Value> operator()() {
-    std::unique_lock lock(mu_);
-    ++calls_;
-    entered_.notify_all();
-    released_.wait(lock, [&] { return open_; });
-    return outcome_;
-  }
-  void AwaitCalls(int n) {
-    std::unique_lock lock(mu_);
-    ASSERT_TRUE(entered_.wait_for(lock, std::chrono::seconds(10), [&] { return calls_ >= n; }));
-  }
-  void Release() {
-    std::lock_guard lock(mu_);
-    open_ = true;
-    released_.notify_all();
-  }
-  int Calls() {
-    std::lock_guard lock(mu_);
-    return calls_;
-  }
-
- private:
-  platform::Result<platform::Value> outcome_;
-  std::mutex mu_;
-  std::condition_variable entered_;
-  std::condition_variable released_;
-  int calls_ = 0;
-  bool open_ = false;
-};
+using GatedBuilder = test_support::Gated<platform::Result<platform::Value>>;
 
 // Starts `n` threads that each call GetOrBuild("articlea"), and waits until the first of them
 // is inside the builder and the others have had time to queue behind it.
@@ -306,7 +276,7 @@ std::vector<std::thread> Misses(Store& c, GatedBuilder& builder, int n,
   for (int i = 0; i < n; ++i) {
     threads.emplace_back([&, i] { outcomes[i] = c.GetOrBuild("articlea", std::ref(builder)); });
   }
-  builder.AwaitCalls(1);
+  EXPECT_TRUE(builder.AwaitCalls(1));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   return threads;
 }
@@ -409,7 +379,7 @@ TEST(SingleFlight, OffEveryMissBuilds) {
   for (int i = 0; i < 3; ++i) {
     threads.emplace_back([&] { (void)c->GetOrBuild("articlea", std::ref(builder)); });
   }
-  builder.AwaitCalls(3);
+  EXPECT_TRUE(builder.AwaitCalls(3));
   builder.Release();
   for (std::thread& th : threads) th.join();
   EXPECT_EQ(builder.Calls(), 3);

@@ -4,13 +4,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/gate/gated.hpp"
 
 namespace blog::handler {
 namespace {
@@ -22,40 +22,7 @@ models::MediaFile File(std::string bytes) {
 }
 
 // A read from the database that counts its calls and, while closed, holds them at its start.
-class GatedRead {
- public:
-  explicit GatedRead(platform::Result<models::MediaFile> outcome, bool open = false)
-      : outcome_(std::move(outcome)), open_(open) {}
-
-  platform::Result<models::MediaFile> operator()() {
-    std::unique_lock lock(mu_);
-    ++calls_;
-    entered_.notify_all();
-    released_.wait(lock, [&] { return open_; });
-    return outcome_;
-  }
-  void AwaitCalls(int n) {
-    std::unique_lock lock(mu_);
-    ASSERT_TRUE(entered_.wait_for(lock, std::chrono::seconds(10), [&] { return calls_ >= n; }));
-  }
-  void Release() {
-    std::lock_guard lock(mu_);
-    open_ = true;
-    released_.notify_all();
-  }
-  int Calls() {
-    std::lock_guard lock(mu_);
-    return calls_;
-  }
-
- private:
-  platform::Result<models::MediaFile> outcome_;
-  std::mutex mu_;
-  std::condition_variable entered_;
-  std::condition_variable released_;
-  int calls_ = 0;
-  bool open_;
-};
+using GatedRead = test_support::Gated<platform::Result<models::MediaFile>>;
 
 PictureMemory::Read Reading(GatedRead& read) { return std::ref(read); }
 
@@ -70,7 +37,7 @@ std::vector<std::thread> Misses(PictureMemory& memory, GatedRead& read, int n,
   for (int i = 0; i < n; ++i) {
     threads.emplace_back([&, i] { outcomes[i] = memory.Get(1, 0, Reading(read)); });
   }
-  read.AwaitCalls(1);
+  EXPECT_TRUE(read.AwaitCalls(1));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   return threads;
 }
@@ -133,7 +100,7 @@ TEST(PictureMemory, AnExceptionReachesEveryWaitingMissAndGivesBackTheReserve) {
       }
     });
   }
-  gate.AwaitCalls(1);
+  EXPECT_TRUE(gate.AwaitCalls(1));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   gate.Release();
   for (std::thread& th : threads) th.join();
