@@ -56,6 +56,9 @@ class IEnv {
   virtual std::size_t GetDBStatementCache() const = 0;
   // DB_IDLE_CONNECTIONS: database connections the pool keeps idle; 2 when unset.
   virtual std::size_t GetDBIdleConnections() const = 0;
+  // ADMIN_PASSWORD_HASH: the administration password as an Argon2id hash in the PHC string
+  // form, checked at start-up; "" when unset. With it set, ADMIN_PASSWORD is empty.
+  virtual const std::string& GetAdminPasswordHash() const = 0;
 };
 
 }  // namespace blog

@@ -94,6 +94,7 @@ class env final : public IEnv {
     auto idle = ParseIdleConnections(idleConnectionsText);
     if (!idle) return idle.error();
     idleConnections = *idle;
+    if (auto err = CheckAdminPasswordHash(adminPasswordHash, adminPassword)) return err;
     return {};
   }
 
@@ -103,6 +104,7 @@ class env final : public IEnv {
   std::chrono::milliseconds GetCacheSync() const override { return cacheSync; }
   std::size_t GetDBStatementCache() const override { return statementCache; }
   std::size_t GetDBIdleConnections() const override { return idleConnections; }
+  const std::string& GetAdminPasswordHash() const override { return adminPasswordHash; }
 
  private:
   std::string appPort;
@@ -139,10 +141,11 @@ class env final : public IEnv {
   std::size_t statementCache = 0;
   std::string idleConnectionsText;
   std::size_t idleConnections = kDefaultIdleConnections;
+  std::string adminPasswordHash;
 
   // The keys added after the first fifteen, taken as written; Check() and the services that
   // use them refuse a bad value at start-up.
-  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 14> kAddedFields = {{
+  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 15> kAddedFields = {{
       {"COMPRESSION", &env::compression},
       {"STATIC_CACHE", &env::staticCache},
       {"SITE_URL", &env::siteURL},
@@ -157,6 +160,7 @@ class env final : public IEnv {
       {"DB_STATEMENT_CACHE", &env::statementCacheText},
       {"DB_IDLE_CONNECTIONS", &env::idleConnectionsText},
       {"CACHE_FLUSH", &env::cacheFlush},
+      {"ADMIN_PASSWORD_HASH", &env::adminPasswordHash},
   }};
 
   static constexpr std::array<std::pair<std::string_view, std::string env::*>, 14> kTextFields = {{
@@ -178,14 +182,16 @@ class env final : public IEnv {
 };
 
 // One line of the file: trimmed, "#" comments and lines without "=" skipped, and the value cut
-// at a second "=".
+// at a second "=". A password hash keeps its own "=" signs ("$argon2id$v=19$m=…").
 void ApplyLine(env& record, std::string_view raw) {
   std::string_view line = platform::text::TrimUnicodeSpace(raw);
   if (line.empty() || line.starts_with('#')) return;
   std::size_t eq = line.find('=');
   if (eq == std::string_view::npos) return;
+  const std::string_view key = line.substr(0, eq);
   std::string_view value = line.substr(eq + 1);
-  record.set(line.substr(0, eq), value.substr(0, value.find('=')));
+  if (key != "ADMIN_PASSWORD_HASH") value = value.substr(0, value.find('='));
+  record.set(key, value);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "internal/platform/password/phc.hpp"
 #include "internal/platform/text/integer.hpp"
 
 namespace blog::env {
@@ -83,6 +84,19 @@ platform::Result<std::size_t> ParseWholeNumber(std::string_view key, std::string
                                           "\""));
   }
   return number;
+}
+
+platform::Error CheckAdminPasswordHash(std::string_view hash, std::string_view password) {
+  if (hash.empty()) return {};
+  if (!password.empty()) {
+    return platform::Error(
+        "ADMIN_PASSWORD, ADMIN_PASSWORD_HASH: set only one of the two; with the hash set, "
+        "ADMIN_PASSWORD must be empty");
+  }
+  if (auto parsed = platform::password::ParseArgon2id(hash); !parsed) {
+    return platform::Error("ADMIN_PASSWORD_HASH: " + parsed.error().Text());
+  }
+  return {};
 }
 
 platform::Result<std::size_t> ParsePageSize(std::string_view value) {

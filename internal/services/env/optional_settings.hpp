@@ -36,6 +36,10 @@ inline constexpr std::size_t kMaxIdleConnections = 100'000;
 inline constexpr std::size_t kDefaultIdleConnections = 2;
 platform::Result<std::size_t> ParseIdleConnections(std::string_view value);
 
+// ADMIN_PASSWORD_HASH: empty, or an Argon2id hash in the PHC string form at sane costs, and
+// then with ADMIN_PASSWORD empty. Anything else is an error naming the key (or both keys).
+platform::Error CheckAdminPasswordHash(std::string_view hash, std::string_view password);
+
 // Empty or decimal digits up to `most`, empty reading as 0; an error naming `key` otherwise.
 platform::Result<std::size_t> ParseWholeNumber(std::string_view key, std::string_view value,
                                                std::size_t most);

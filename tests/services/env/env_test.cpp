@@ -445,3 +445,39 @@ TEST(EnvOptionalSettingsTest, BadValuesAreAnErrorNamingTheKey) {
     EXPECT_TRUE(env.error().Text().starts_with(key + ": ")) << env.error().Text();
   }
 }
+
+// "password" with the salt "somesalt" at m=64 MiB, t=2, p=1.
+constexpr const char* kAdminHash =
+    "$argon2id$v=19$m=65536,t=2,p=1$c29tZXNhbHQ$CTFhFdXPJO1aFaMaO6Mm5c8y7cJHAph8ArZWb2GRPPc";
+
+TEST(EnvAdminPasswordHashTest, HashIsReadWholeWithItsEqualSigns) {
+  TempDir dir;
+  std::string path = dir.Write(".env", "ADMIN_USER=admin\nADMIN_PASSWORD=\nADMIN_PASSWORD_HASH=" +
+                                           std::string(kAdminHash) + "\n");
+  auto env = InitWith({"-config", path.c_str()});
+  ASSERT_TRUE(env) << env.error().Text();
+  EXPECT_EQ((*env)->GetAdminPasswordHash(), kAdminHash);
+  EXPECT_EQ((*env)->GetAdminPassword(), "");
+}
+
+TEST(EnvAdminPasswordHashTest, BothPasswordsOrABadHashAreAnErrorNamingTheKeys) {
+  const std::string hash = kAdminHash;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"ADMIN_PASSWORD=secret\nADMIN_PASSWORD_HASH=" + hash,
+       "ADMIN_PASSWORD, ADMIN_PASSWORD_HASH: "},
+      {"ADMIN_PASSWORD_HASH=" + hash + "\nADMIN_PASSWORD=secret",
+       "ADMIN_PASSWORD, ADMIN_PASSWORD_HASH: "},
+      {"ADMIN_PASSWORD_HASH=secret", "ADMIN_PASSWORD_HASH: "},
+      {"ADMIN_PASSWORD_HASH=" + hash.substr(0, hash.size() - 30), "ADMIN_PASSWORD_HASH: "},
+      {"ADMIN_PASSWORD_HASH=$argon2id$v=19$m=4194304,t=2,p=1$c29tZXNhbHQ$"
+       "CTFhFdXPJO1aFaMaO6Mm5c8y7cJHAph8ArZWb2GRPPc",
+       "ADMIN_PASSWORD_HASH: costs out of range"},
+  };
+  for (const auto& [content, start] : cases) {
+    TempDir dir;
+    std::string path = dir.Write(".env", content + "\n");
+    auto env = InitWith({"-config", path.c_str()});
+    ASSERT_FALSE(env) << content;
+    EXPECT_TRUE(env.error().Text().starts_with(start)) << env.error().Text();
+  }
+}

@@ -29,6 +29,7 @@ struct FakeEnv : blog::IEnv {
   bool cache_flush_affected = false;
   std::size_t db_statement_cache = 0;
   std::size_t db_idle_connections = 2;
+  std::string admin_password_hash;
 
   const std::string& GetAdminEmail() const override { return admin_email; }
   const std::string& GetAdminPassword() const override { return admin_password; }
@@ -59,6 +60,7 @@ struct FakeEnv : blog::IEnv {
   bool IsCacheFlushAffected() const override { return cache_flush_affected; }
   std::size_t GetDBStatementCache() const override { return db_statement_cache; }
   std::size_t GetDBIdleConnections() const override { return db_idle_connections; }
+  const std::string& GetAdminPasswordHash() const override { return admin_password_hash; }
 };
 
 }  // namespace test_support
