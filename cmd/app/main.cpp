@@ -7,6 +7,7 @@
 #include "internal/platform/http/server.hpp"
 #include "internal/platform/log/log.hpp"
 #include "internal/platform/shutdown/shutdown.hpp"
+#include "internal/server/admin_login.hpp"
 #include "internal/server/health.hpp"
 #include "internal/server/operations/operations.hpp"
 #include "internal/server/operations/sources.hpp"
@@ -38,6 +39,7 @@ int main(int argc, char* argv[]) {
   auto sp = blog::service_provider::Init(argc, argv);
   if (!sp) platform::log::Fatal(sp.error().Text());
   const blog::IEnv& env = (*sp)->GetEnvService();
+  if (auto warning = blog::server::WeakAdminPasswordWarning(env)) platform::log::Print(*warning);
 
   auto app = blog::server::Init(*sp);
   if (!app) platform::log::Fatal(app.error().Text());

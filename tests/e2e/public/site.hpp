@@ -25,8 +25,9 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 
 inline constexpr std::string_view kSiteTitle = "Записки программиста";
 inline constexpr std::string_view kAdminEmail = "admin@blog.test";
-// The basic-auth header for ADMIN_USER=editor, ADMIN_PASSWORD=e2e-pass.
-inline const Headers kAdminAuth = {{"Authorization", "Basic ZWRpdG9yOmUyZS1wYXNz"}};
+// The basic-auth header for ADMIN_USER=editor, ADMIN_PASSWORD=e2e-pass-Vq7wK9zT
+// (strong enough that start-up logs no warning).
+inline const Headers kAdminAuth = {{"Authorization", "Basic ZWRpdG9yOmUyZS1wYXNzLVZxN3dLOXpU"}};
 
 inline std::vector<std::string> SiteConfig(int port, const test_support::DbSettings& db) {
   return {"APP_PORT=" + std::to_string(port),
@@ -36,7 +37,7 @@ inline std::vector<std::string> SiteConfig(int port, const test_support::DbSetti
           "DB_USER=" + db.user,
           "DB_PASSWORD=" + db.password,
           "ADMIN_USER=editor",
-          "ADMIN_PASSWORD=e2e-pass",
+          "ADMIN_PASSWORD=e2e-pass-Vq7wK9zT",
           "ADMIN_EMAIL=" + std::string(kAdminEmail)};
 }
 
