@@ -11,10 +11,10 @@
 namespace platform::password {
 
 CredentialCheck PlainCredentials(std::string user, std::string password) {
-  return [user = std::move(user), password = std::move(password)](std::string_view givenUser,
-                                                                  std::string_view givenPassword) {
-    const bool userMatches = EqualInConstantTime(givenUser, user);
-    const bool passwordMatches = EqualInConstantTime(givenPassword, password);
+  return [user = DigestedSecret(user), password = DigestedSecret(password)](
+             std::string_view givenUser, std::string_view givenPassword) {
+    const bool userMatches = user.Matches(givenUser);
+    const bool passwordMatches = password.Matches(givenPassword);
     return userMatches && passwordMatches;
   };
 }
@@ -26,12 +26,12 @@ Result<CredentialCheck> HashedCredentials(std::string user, std::string_view phc
       [hash = std::move(*hash)](std::string_view, std::string_view password) {
         return VerifyArgon2id(hash, password);
       });
-  return
-      [user = std::move(user), memo](std::string_view givenUser, std::string_view givenPassword) {
-        if (givenPassword.size() > kMaxPasswordBytes) return false;
-        if (!EqualInConstantTime(givenUser, user)) return false;
-        return memo->Check(givenUser, givenPassword);
-      };
+  return [user = DigestedSecret(user), memo](std::string_view givenUser,
+                                             std::string_view givenPassword) {
+    if (givenPassword.size() > kMaxPasswordBytes) return false;
+    if (!user.Matches(givenUser)) return false;
+    return memo->Check(givenUser, givenPassword);
+  };
 }
 
 }  // namespace platform::password

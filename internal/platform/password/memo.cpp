@@ -1,8 +1,9 @@
 #include "internal/platform/password/memo.hpp"
 
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <openssl/params.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
@@ -12,11 +13,26 @@
 
 namespace platform::password {
 
+void VerificationMemo::MacFree::operator()(EVP_MAC_CTX* ctx) const { EVP_MAC_CTX_free(ctx); }
+
 VerificationMemo::VerificationMemo(Verifier verify, Clock now)
     : verify_(std::move(verify)), now_(std::move(now)) {
-  // Without a key the digests could be tried offline; a process that cannot draw one must not
-  // run.
-  if (RAND_bytes(key_.data(), static_cast<int>(key_.size())) != 1) std::abort();
+  // Without a key the digests could be tried offline; a process that cannot draw one, or key
+  // the digest with it, must not run.
+  std::array<unsigned char, 32> key{};
+  if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1) std::abort();
+  EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+  if (mac == nullptr) std::abort();
+  keyedMac_.reset(EVP_MAC_CTX_new(mac));
+  EVP_MAC_free(mac);
+  char digestName[] = "SHA256";
+  const OSSL_PARAM params[] = {
+      OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digestName, 0),
+      OSSL_PARAM_construct_end()};
+  if (!keyedMac_ || EVP_MAC_init(keyedMac_.get(), key.data(), key.size(), params) != 1) {
+    std::abort();
+  }
+  OPENSSL_cleanse(key.data(), key.size());
 }
 
 bool VerificationMemo::Check(std::string_view user, std::string_view password) {
@@ -30,15 +46,20 @@ bool VerificationMemo::Check(std::string_view user, std::string_view password) {
 VerificationMemo::Digest VerificationMemo::DigestOf(std::string_view user,
                                                     std::string_view password) const {
   // The user's length goes first, so that no other split of the same bytes digests alike.
-  std::string message = std::to_string(user.size()) + ":";
-  message.append(user).append(password);
+  const std::string userSize = std::to_string(user.size()) + ":";
+  std::unique_ptr<EVP_MAC_CTX, MacFree> mac(EVP_MAC_CTX_dup(keyedMac_.get()));
   Digest digest{};
-  unsigned int size = 0;
-  const unsigned char* done = HMAC(EVP_sha256(), key_.data(), static_cast<int>(key_.size()),
-                                   reinterpret_cast<const unsigned char*>(message.data()),
-                                   message.size(), digest.data(), &size);
-  OPENSSL_cleanse(message.data(), message.size());
-  if (done == nullptr) std::abort();
+  std::size_t size = 0;
+  if (!mac ||
+      EVP_MAC_update(mac.get(), reinterpret_cast<const unsigned char*>(userSize.data()),
+                     userSize.size()) != 1 ||
+      EVP_MAC_update(mac.get(), reinterpret_cast<const unsigned char*>(user.data()), user.size()) !=
+          1 ||
+      EVP_MAC_update(mac.get(), reinterpret_cast<const unsigned char*>(password.data()),
+                     password.size()) != 1 ||
+      EVP_MAC_final(mac.get(), digest.data(), &size, digest.size()) != 1) {
+    std::abort();
+  }
   return digest;
 }
 

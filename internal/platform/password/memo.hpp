@@ -4,9 +4,12 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <vector>
+
+struct evp_mac_ctx_st;
 
 namespace platform::password {
 
@@ -39,9 +42,14 @@ class VerificationMemo {
   bool Remembered(const Digest& digest, std::chrono::steady_clock::time_point now);
   void Remember(const Digest& digest, std::chrono::steady_clock::time_point now);
 
+  struct MacFree {
+    void operator()(evp_mac_ctx_st* ctx) const;
+  };
+
   Verifier verify_;
   Clock now_;
-  Digest key_{};
+  // Keyed once with the random key; each digest works on a copy.
+  std::unique_ptr<evp_mac_ctx_st, MacFree> keyedMac_;
   std::mutex mutex_;
   std::vector<Entry> entries_;  // at most kCapacity
 };
