@@ -13,54 +13,68 @@
 
 namespace platform::password {
 
-void VerificationMemo::MacFree::operator()(EVP_MAC_CTX* ctx) const { EVP_MAC_CTX_free(ctx); }
+namespace {
 
-VerificationMemo::VerificationMemo(Verifier verify, Clock now)
-    : verify_(std::move(verify)), now_(std::move(now)) {
+struct MacFree {
+  void operator()(EVP_MAC_CTX* ctx) const { EVP_MAC_CTX_free(ctx); }
+};
+using MacContext = std::unique_ptr<EVP_MAC_CTX, MacFree>;
+
+}  // namespace
+
+class VerificationMemo::KeyedMac {
+ public:
   // Without a key the digests could be tried offline; a process that cannot draw one, or key
   // the digest with it, must not run.
-  std::array<unsigned char, 32> key{};
-  if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1) std::abort();
-  EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-  if (mac == nullptr) std::abort();
-  keyedMac_.reset(EVP_MAC_CTX_new(mac));
-  EVP_MAC_free(mac);
-  char digestName[] = "SHA256";
-  const OSSL_PARAM params[] = {
-      OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digestName, 0),
-      OSSL_PARAM_construct_end()};
-  if (!keyedMac_ || EVP_MAC_init(keyedMac_.get(), key.data(), key.size(), params) != 1) {
-    std::abort();
+  KeyedMac() {
+    std::array<unsigned char, 32> key{};
+    if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1) std::abort();
+    EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    if (mac == nullptr) std::abort();
+    keyed_.reset(EVP_MAC_CTX_new(mac));
+    EVP_MAC_free(mac);
+    char digestName[] = "SHA256";
+    const OSSL_PARAM params[] = {
+        OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digestName, 0),
+        OSSL_PARAM_construct_end()};
+    if (!keyed_ || EVP_MAC_init(keyed_.get(), key.data(), key.size(), params) != 1) std::abort();
+    OPENSSL_cleanse(key.data(), key.size());
   }
-  OPENSSL_cleanse(key.data(), key.size());
-}
+
+  // The user's length goes first, so that no other split of the same bytes digests alike.
+  Digest Of(std::string_view user, std::string_view password) const {
+    const std::string userSize = std::to_string(user.size()) + ":";
+    MacContext mac(EVP_MAC_CTX_dup(keyed_.get()));
+    Digest digest{};
+    std::size_t size = 0;
+    if (!mac || !Update(mac.get(), userSize) || !Update(mac.get(), user) ||
+        !Update(mac.get(), password) ||
+        EVP_MAC_final(mac.get(), digest.data(), &size, digest.size()) != 1) {
+      std::abort();
+    }
+    return digest;
+  }
+
+ private:
+  static bool Update(EVP_MAC_CTX* mac, std::string_view bytes) {
+    return EVP_MAC_update(mac, reinterpret_cast<const unsigned char*>(bytes.data()),
+                          bytes.size()) == 1;
+  }
+
+  MacContext keyed_;
+};
+
+VerificationMemo::VerificationMemo(Verifier verify, Clock now)
+    : verify_(std::move(verify)), now_(std::move(now)), mac_(std::make_unique<KeyedMac>()) {}
+
+VerificationMemo::~VerificationMemo() = default;
 
 bool VerificationMemo::Check(std::string_view user, std::string_view password) {
-  const Digest digest = DigestOf(user, password);
+  const Digest digest = mac_->Of(user, password);
   if (Remembered(digest, now_())) return true;
   if (!verify_(user, password)) return false;
   Remember(digest, now_());
   return true;
-}
-
-VerificationMemo::Digest VerificationMemo::DigestOf(std::string_view user,
-                                                    std::string_view password) const {
-  // The user's length goes first, so that no other split of the same bytes digests alike.
-  const std::string userSize = std::to_string(user.size()) + ":";
-  std::unique_ptr<EVP_MAC_CTX, MacFree> mac(EVP_MAC_CTX_dup(keyedMac_.get()));
-  Digest digest{};
-  std::size_t size = 0;
-  if (!mac ||
-      EVP_MAC_update(mac.get(), reinterpret_cast<const unsigned char*>(userSize.data()),
-                     userSize.size()) != 1 ||
-      EVP_MAC_update(mac.get(), reinterpret_cast<const unsigned char*>(user.data()), user.size()) !=
-          1 ||
-      EVP_MAC_update(mac.get(), reinterpret_cast<const unsigned char*>(password.data()),
-                     password.size()) != 1 ||
-      EVP_MAC_final(mac.get(), digest.data(), &size, digest.size()) != 1) {
-    std::abort();
-  }
-  return digest;
 }
 
 bool VerificationMemo::Remembered(const Digest& digest, std::chrono::steady_clock::time_point now) {

@@ -9,8 +9,6 @@
 #include <string_view>
 #include <vector>
 
-struct evp_mac_ctx_st;
-
 namespace platform::password {
 
 // Remembers the logins a slow verifier accepted, so that basic authentication, which sends the
@@ -27,6 +25,9 @@ class VerificationMemo {
   static constexpr std::size_t kCapacity = 16;
 
   explicit VerificationMemo(Verifier verify, Clock now = std::chrono::steady_clock::now);
+  ~VerificationMemo();
+  VerificationMemo(const VerificationMemo&) = delete;
+  VerificationMemo& operator=(const VerificationMemo&) = delete;
 
   // True when the login was accepted within the lifetime, or the verifier accepts it now.
   bool Check(std::string_view user, std::string_view password);
@@ -38,18 +39,15 @@ class VerificationMemo {
     std::chrono::steady_clock::time_point expires;
   };
 
-  Digest DigestOf(std::string_view user, std::string_view password) const;
   bool Remembered(const Digest& digest, std::chrono::steady_clock::time_point now);
   void Remember(const Digest& digest, std::chrono::steady_clock::time_point now);
 
-  struct MacFree {
-    void operator()(evp_mac_ctx_st* ctx) const;
-  };
+  // HMAC-SHA256 keyed once with the random key; each digest works on a copy.
+  class KeyedMac;
 
   Verifier verify_;
   Clock now_;
-  // Keyed once with the random key; each digest works on a copy.
-  std::unique_ptr<evp_mac_ctx_st, MacFree> keyedMac_;
+  std::unique_ptr<KeyedMac> mac_;
   std::mutex mutex_;
   std::vector<Entry> entries_;  // at most kCapacity
 };
