@@ -62,7 +62,8 @@ http::Handler HoldingContainer(const std::shared_ptr<const IServiceProvider>& sp
 }
 
 void RegisterAdmin(http::App& app, const std::shared_ptr<const IServiceProvider>& sp,
-                   std::string user, std::string password) {
+                   std::string user, std::string password,
+                   const std::shared_ptr<http::LoginGuard>& loginGuard) {
   http::Group admin = app.Group("/admin");
   // Nothing of the admin area is kept by browsers or proxies, and no other site may frame it:
   // a framed admin form posts as same-origin, which the cross-site refusal cannot tell apart.
@@ -73,9 +74,11 @@ void RegisterAdmin(http::App& app, const std::shared_ptr<const IServiceProvider>
                   {"X-Frame-Options", "DENY"},
               })),
               http::PassesOn());
-  // An admin request without valid credentials is answered 401 before its body is read.
-  admin.Layer(http::kAllMethods, http::BasicAuth(user, password),
-              http::BasicAuthHeadCheck(user, password));
+  // An admin request without valid credentials is answered 401 before its body is read, and
+  // one from an address blocked after failed logins 429.
+  const http::CredentialCheck credentials = http::PlainCredentials(user, password);
+  admin.Layer(http::kAllMethods, http::BasicAuth(credentials, loginGuard),
+              http::BasicAuthHeadCheck(credentials, loginGuard));
   // Browsers send the basic-auth login with cross-site form posts too.
   admin.Layer(http::kAllMethods, http::RefuseCrossSitePosts());
   const handler::admin::ArticlePages articles = ArticlePagesOf(*sp);
@@ -106,7 +109,8 @@ void RegisterAdmin(http::App& app, const std::shared_ptr<const IServiceProvider>
 
 }  // namespace
 
-void RegisterRoutes(http::App& app, const std::shared_ptr<const IServiceProvider>& sp) {
+void RegisterRoutes(http::App& app, const std::shared_ptr<const IServiceProvider>& sp,
+                    const std::shared_ptr<http::LoginGuard>& loginGuard) {
   app.Layer(http::kGetHead, "/",
             http::StaticFiles("../../web", StaticCachingOf(sp->GetEnvService())));
   app.Layer(http::kAllMethods, "/", http::Cors(), http::CorsHeadCheck());
@@ -128,7 +132,7 @@ void RegisterRoutes(http::App& app, const std::shared_ptr<const IServiceProvider
 
   const IEnv& env = sp->GetEnvService();
   if (!env.GetAdminUser().empty() && !env.GetAdminPassword().empty()) {
-    RegisterAdmin(app, sp, env.GetAdminUser(), env.GetAdminPassword());
+    RegisterAdmin(app, sp, env.GetAdminUser(), env.GetAdminPassword(), loginGuard);
   }
 }
 

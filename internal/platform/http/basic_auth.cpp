@@ -1,9 +1,14 @@
 #include <openssl/crypto.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdint>
 #include <optional>
+#include <string>
 
+#include "internal/platform/fiber/fiber.hpp"
 #include "internal/platform/http/layers.hpp"
 #include "internal/platform/text/base64.hpp"
 
@@ -33,54 +38,71 @@ void Challenge(Response& res) {
   res.SetBody("Unauthorized");
 }
 
-// The one user's credentials, kept as digests so that comparing takes the same time whatever
-// was sent.
-struct Expected {
-  Expected(std::string_view user, std::string_view password)
-      : userDigest(Sha256(user)),
-        userSize(user.size()),
-        passwordDigest(Sha256(password)),
-        passwordSize(password.size()) {}
-
-  // Whether the request's Authorization field carries these credentials.
-  bool Authorized(std::string_view header) const {
-    std::optional<std::string> decoded;
-    if (header.size() > 6 && EqualsIgnoreCase(header.substr(0, 5), "basic")) {
-      decoded = text::Base64Decode(header.substr(6));
-    }
-    std::size_t colon = decoded ? decoded->find(':') : std::string::npos;
-    if (colon == std::string::npos) return false;
-    std::string_view credentials = *decoded;
-    // Both are compared every time, so the answer's timing does not tell which one was wrong.
-    bool userOk = SameSecret(credentials.substr(0, colon), userDigest, userSize);
-    bool passwordOk = SameSecret(credentials.substr(colon + 1), passwordDigest, passwordSize);
-    return userOk & passwordOk;
+// Checks the credentials of an Authorization field; false when it carries none.
+bool Authorized(const CredentialCheck& check, std::string_view header) {
+  std::optional<std::string> decoded;
+  if (header.size() > 6 && EqualsIgnoreCase(header.substr(0, 5), "basic")) {
+    decoded = text::Base64Decode(header.substr(6));
   }
+  std::size_t colon = decoded ? decoded->find(':') : std::string::npos;
+  if (colon == std::string::npos) return false;
+  std::string_view credentials = *decoded;
+  return check(credentials.substr(0, colon), credentials.substr(colon + 1));
+}
 
-  Digest userDigest;
-  std::size_t userSize;
-  Digest passwordDigest;
-  std::size_t passwordSize;
-};
+void TooManyAttempts(Response& res, std::chrono::seconds left) {
+  res.SetStatus(429);
+  res.SetHeader("Retry-After", std::to_string(std::max<std::int64_t>(left.count(), 1)));
+  res.SetHeader("Content-Type", kTextPlain);
+  res.SetBody("Слишком много неудачных попыток входа. Повторите позже.");
+}
 
 }  // namespace
 
-Handler BasicAuth(std::string user, std::string password) {
-  auto expected = std::make_shared<const Expected>(user, password);
-  return [expected](Context& ctx) -> platform::Error {
-    if (!expected->Authorized(ctx.Header("Authorization"))) {
-      Challenge(ctx.Res());
-      return {};
-    }
-    return ctx.Next();
+CredentialCheck PlainCredentials(std::string user, std::string password) {
+  // Kept as digests so that comparing takes the same time whatever was sent.
+  struct Expected {
+    Digest userDigest;
+    std::size_t userSize;
+    Digest passwordDigest;
+    std::size_t passwordSize;
+  };
+  auto expected = std::make_shared<const Expected>(
+      Expected{Sha256(user), user.size(), Sha256(password), password.size()});
+  return [expected](std::string_view givenUser, std::string_view givenPassword) {
+    // Both are compared every time, so the answer's timing does not tell which one was wrong.
+    bool userOk = SameSecret(givenUser, expected->userDigest, expected->userSize);
+    bool passwordOk = SameSecret(givenPassword, expected->passwordDigest, expected->passwordSize);
+    return userOk & passwordOk;
   };
 }
 
-HeadCheck BasicAuthHeadCheck(std::string user, std::string password) {
-  auto expected = std::make_shared<const Expected>(user, password);
-  return [expected](const Context& ctx) {
-    return expected->Authorized(ctx.Header("Authorization")) ? HeadVerdict::kPasses
-                                                             : HeadVerdict::kRefuses;
+Handler BasicAuth(CredentialCheck check, std::shared_ptr<LoginGuard> guard) {
+  return [check = std::move(check), guard = std::move(guard)](Context& ctx) -> platform::Error {
+    const std::string_view client = ctx.ClientAddress();
+    if (std::chrono::seconds left = guard->Refuse(client); left.count() > 0) {
+      TooManyAttempts(ctx.Res(), left);
+      return {};
+    }
+    const std::string_view header = ctx.Header("Authorization");
+    if (Authorized(check, header)) {
+      guard->Succeeded(client);
+      return ctx.Next();
+    }
+    // Browsers ask without credentials before they ask the user: that is no failure.
+    if (ctx.RequestHeaders().Has("Authorization") && guard->Failed(client)) {
+      fiber::Pause(guard->Limits().ceilingPause);
+    }
+    Challenge(ctx.Res());
+    return {};
+  };
+}
+
+HeadCheck BasicAuthHeadCheck(CredentialCheck check, std::shared_ptr<const LoginGuard> guard) {
+  return [check = std::move(check), guard = std::move(guard)](const Context& ctx) {
+    if (guard->BlockedFor(ctx.ClientAddress()).count() > 0) return HeadVerdict::kRefuses;
+    return Authorized(check, ctx.Header("Authorization")) ? HeadVerdict::kPasses
+                                                          : HeadVerdict::kRefuses;
   };
 }
 

@@ -50,6 +50,8 @@ TEST_F(AdminAccess, MissingOrWrongCredentialsGetTheChallengeAndReachNothing) {
     ExpectChallenge(Raw("GET", "/admin", headers));
     headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
     ExpectChallenge(Raw("POST", "/admin/tag/add", headers, "tag=Go&url=go"));
+    // A valid login clears the address's failures, before they would block it.
+    ASSERT_EQ(Get("/admin").status, 200);
   }
   EXPECT_EQ(Count("tag"), 0u);
   EXPECT_THAT(MailsSoFar(), IsEmpty());

@@ -4,6 +4,7 @@
 // read) and compression. The input is read twice, at once and in small pieces as a slow
 // client would send it; both readings must see the same requests.
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -47,7 +48,11 @@ std::unique_ptr<App> TestApp() {
     return Error();
   });
   auto admin = app->Group("/admin");
-  admin.Layer(kAllMethods, BasicAuth("admin", "pa:ss"), BasicAuthHeadCheck("admin", "pa:ss"));
+  // Every input is checked: none blocks or waits.
+  auto guard = std::make_shared<LoginGuard>(
+      LoginLimits{.failuresToBlock = INT_MAX, .ceilingFailures = INT_MAX});
+  admin.Layer(kAllMethods, BasicAuth(PlainCredentials("admin", "pa:ss"), guard),
+              BasicAuthHeadCheck(PlainCredentials("admin", "pa:ss"), guard));
   admin.Layer(kAllMethods, RefuseCrossSitePosts());
   admin.Endpoint(kAllMethods, "/tag/edit/:id<int>", echo);
   return app;

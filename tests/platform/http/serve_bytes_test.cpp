@@ -74,7 +74,9 @@ TEST(ServeBytes, ALayerThatRefusesFromTheHeadAnswersWithoutTheBody) {
     } else {
       app->Layer(kAllMethods, "/", mark);
     }
-    app->Layer(kAllMethods, "/admin", BasicAuth("u", "p"), BasicAuthHeadCheck("u", "p"));
+    app->Layer(kAllMethods, "/admin",
+               BasicAuth(PlainCredentials("u", "p"), std::make_shared<LoginGuard>()),
+               BasicAuthHeadCheck(PlainCredentials("u", "p"), std::make_shared<LoginGuard>()));
     std::string out = ServeBytes(*app, head + k.fields + "\r\n");
     EXPECT_TRUE(out.ends_with(k.want)) << out;
     EXPECT_NE(out.find("Connection: close"), out.npos) << out;

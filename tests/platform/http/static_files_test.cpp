@@ -197,7 +197,8 @@ TEST_F(StaticFilesTest, StaticFilesUnderAdminNeedNoAuthenticationAndCarryNoCors)
   app.Layer(kGetHead, "/", StaticFiles(web_.string()));
   app.Layer(kAllMethods, "/", Cors());
   app.Layer(kAllMethods, "/", Recover());
-  app.Group("/admin").Layer(kAllMethods, BasicAuth("admin", "secret"));
+  app.Group("/admin").Layer(
+      kAllMethods, BasicAuth(PlainCredentials("admin", "secret"), std::make_shared<LoginGuard>()));
   Response file = Serve(app, "GET", "/admin/site.css");
   EXPECT_EQ(file.Status(), 200);
   EXPECT_EQ(BodyOf(file), "admin{}");
