@@ -56,6 +56,9 @@ class IEnv {
   virtual std::size_t GetDBStatementCache() const = 0;
   // DB_IDLE_CONNECTIONS: database connections the pool keeps idle; 2 when unset.
   virtual std::size_t GetDBIdleConnections() const = 0;
+  // ADMIN_ALLOW: the addresses and CIDR ranges, comma-separated, whose clients may reach the
+  // administration area (checked at start-up); empty: every client.
+  virtual const std::string& GetAdminAllow() const = 0;
 };
 
 }  // namespace blog

@@ -65,6 +65,11 @@ void RegisterAdmin(http::App& app, const std::shared_ptr<const IServiceProvider>
                    std::string user, std::string password,
                    const std::shared_ptr<http::LoginGuard>& loginGuard) {
   http::Group admin = app.Group("/admin");
+  // Checked when the configuration was read. Other clients find no admin area at all, so they
+  // never reach the login.
+  http::AddressList allowed =
+      http::AddressList::Parse(sp->GetEnvService().GetAdminAllow()).value_or(http::AddressList());
+  admin.Layer(http::kAllMethods, http::OnlyFrom(allowed), http::OnlyFromHeadCheck(allowed));
   // Nothing of the admin area is kept by browsers or proxies, and no other site may frame it:
   // a framed admin form posts as same-origin, which the cross-site refusal cannot tell apart.
   admin.Layer(http::kAllMethods,

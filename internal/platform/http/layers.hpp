@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "internal/platform/http/address_list.hpp"
 #include "internal/platform/http/app.hpp"
 #include "internal/platform/http/login_guard.hpp"
 
@@ -39,6 +40,12 @@ Handler WithHeaders(Headers headers);
 
 // Turns an exception escaping the rest of the walk into the request's error.
 Handler Recover();
+
+// Passes on only the requests from a client in `allowed` (Context::ClientAddress); any other
+// gets the error 404 Not Found, as if nothing were there. An empty list lets every client pass.
+Handler OnlyFrom(AddressList allowed);
+// Its head check: refuses what OnlyFrom answers, so that such a request's body is never read.
+HeadCheck OnlyFromHeadCheck(AddressList allowed);
 
 // Whether a user name and password given with a request are valid.
 using CredentialCheck = std::function<bool(std::string_view user, std::string_view password)>;

@@ -94,6 +94,7 @@ class env final : public IEnv {
     auto idle = ParseIdleConnections(idleConnectionsText);
     if (!idle) return idle.error();
     idleConnections = *idle;
+    if (platform::Error err = CheckAdminAllow(adminAllow)) return err;
     return {};
   }
 
@@ -103,6 +104,7 @@ class env final : public IEnv {
   std::chrono::milliseconds GetCacheSync() const override { return cacheSync; }
   std::size_t GetDBStatementCache() const override { return statementCache; }
   std::size_t GetDBIdleConnections() const override { return idleConnections; }
+  const std::string& GetAdminAllow() const override { return adminAllow; }
 
  private:
   std::string appPort;
@@ -139,10 +141,11 @@ class env final : public IEnv {
   std::size_t statementCache = 0;
   std::string idleConnectionsText;
   std::size_t idleConnections = kDefaultIdleConnections;
+  std::string adminAllow;
 
   // The keys added after the first fifteen, taken as written; Check() and the services that
   // use them refuse a bad value at start-up.
-  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 14> kAddedFields = {{
+  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 15> kAddedFields = {{
       {"COMPRESSION", &env::compression},
       {"STATIC_CACHE", &env::staticCache},
       {"SITE_URL", &env::siteURL},
@@ -157,6 +160,7 @@ class env final : public IEnv {
       {"DB_STATEMENT_CACHE", &env::statementCacheText},
       {"DB_IDLE_CONNECTIONS", &env::idleConnectionsText},
       {"CACHE_FLUSH", &env::cacheFlush},
+      {"ADMIN_ALLOW", &env::adminAllow},
   }};
 
   static constexpr std::array<std::pair<std::string_view, std::string env::*>, 14> kTextFields = {{

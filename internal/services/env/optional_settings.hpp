@@ -36,6 +36,10 @@ inline constexpr std::size_t kMaxIdleConnections = 100'000;
 inline constexpr std::size_t kDefaultIdleConnections = 2;
 platform::Result<std::size_t> ParseIdleConnections(std::string_view value);
 
+// ADMIN_ALLOW: empty, or comma-separated IPv4 and IPv6 addresses and CIDR ranges
+// (platform::http::AddressList); an error naming the key otherwise.
+platform::Error CheckAdminAllow(std::string_view value);
+
 // Empty or decimal digits up to `most`, empty reading as 0; an error naming `key` otherwise.
 platform::Result<std::size_t> ParseWholeNumber(std::string_view key, std::string_view value,
                                                std::size_t most);
