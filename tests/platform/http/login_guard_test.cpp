@@ -65,7 +65,7 @@ TEST(LoginGuard, FailuresFarApartAndAValidLoginStartTheCountAgain) {
   t.guard.Failed("192.0.2.1");
   EXPECT_EQ(t.guard.BlockedFor("192.0.2.1"), seconds(60));
   // The window runs from the block's end: a failure soon after it doubles the block.
-  t.now += seconds(60) + minutes(14);
+  t.now += seconds(60) + minutes(14) + seconds(30);
   t.guard.Failed("192.0.2.1");
   EXPECT_EQ(t.guard.BlockedFor("192.0.2.1"), seconds(120));
 }
@@ -91,8 +91,11 @@ TEST(LoginGuard, OverTheCeilingFailuresWaitAndTheOwnerStillPasses) {
   // The flood blocks none of the addresses it came from, nor the owner's.
   EXPECT_EQ(t.guard.BlockedFor("198.51.100.4"), seconds(0));
   EXPECT_EQ(t.guard.BlockedFor("127.0.0.1"), seconds(0));
+  // The next window counts from zero again.
   t.now += seconds(10);
-  EXPECT_FALSE(t.guard.Failed("198.51.100.9"));
+  waits.clear();
+  for (int i = 0; i < 4; ++i) waits.push_back(t.guard.Failed("198.51.100.9"));
+  EXPECT_EQ(waits, (std::vector<bool>{false, false, false, true}));
 }
 
 TEST(LoginGuard, TracksAFixedNumberOfAddressesDroppingTheOldestFirst) {
