@@ -41,7 +41,8 @@ class IEnv {
   virtual const std::string& GetMetricsAddr() const = 0;
   // The access log: a file, "-" for standard output; empty: none. Opened at start-up.
   virtual const std::string& GetAccessLog() const = 0;
-  // The proxy whose X-Forwarded-For names the client in the access log; empty: none.
+  // The proxy whose X-Forwarded-For names the client (the access log, the login limits,
+  // ADMIN_ALLOW); empty: none.
   virtual const std::string& GetTrustedProxy() const = 0;
   // CACHE_SINGLE_FLIGHT=on: concurrent misses of one page wait for a single build.
   virtual bool IsCacheSingleFlight() const = 0;
