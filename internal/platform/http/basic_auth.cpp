@@ -80,19 +80,17 @@ CredentialCheck PlainCredentials(std::string user, std::string password) {
 Handler BasicAuth(CredentialCheck check, std::shared_ptr<LoginGuard> guard) {
   return [check = std::move(check), guard = std::move(guard)](Context& ctx) -> platform::Error {
     const std::string_view client = ctx.ClientAddress();
-    if (std::chrono::seconds left = guard->Refuse(client); left.count() > 0) {
+    // Browsers ask without credentials before they ask the user: that is no failure.
+    const bool checks = ctx.RequestHeaders().Has("Authorization");
+    if (std::chrono::seconds left = guard->Refuse(client, checks); left.count() > 0) {
       TooManyAttempts(ctx.Res(), left);
       return {};
     }
-    const std::string_view header = ctx.Header("Authorization");
-    if (Authorized(check, header)) {
+    if (Authorized(check, ctx.Header("Authorization"))) {
       guard->Succeeded(client);
       return ctx.Next();
     }
-    // Browsers ask without credentials before they ask the user: that is no failure.
-    if (ctx.RequestHeaders().Has("Authorization") && guard->Failed(client)) {
-      fiber::Pause(guard->Limits().ceilingPause);
-    }
+    if (checks && guard->Failed(client)) fiber::Pause(guard->Limits().ceilingPause);
     Challenge(ctx.Res());
     return {};
   };

@@ -47,11 +47,21 @@ std::chrono::seconds LoginGuard::BlockedFor(std::string_view address) const {
   return Left(key, now);
 }
 
-std::chrono::seconds LoginGuard::Refuse(std::string_view address) {
+std::chrono::seconds LoginGuard::Refuse(std::string_view address, bool checks) {
   const std::string key = KeyOf(address);
   const Clock::time_point now = now_();
   std::lock_guard lock(mutex_);
   std::chrono::seconds left = Left(key, now);
+  auto found = entries_.find(key);
+  if (left.count() == 0 && checks && found != entries_.end()) {
+    // An address that has failed gets one check at a time, so that parallel guesses cannot
+    // outrun its count.
+    if (found->second.checkingUntil > now) {
+      left = std::chrono::seconds(1);
+    } else {
+      found->second.checkingUntil = now + limits_.longestCheck;
+    }
+  }
   if (left.count() > 0) ++counts_.blocked;
   return left;
 }
@@ -86,6 +96,9 @@ bool LoginGuard::Failed(std::string_view address) {
     overCeiling = ++ceilingCount_ > limits_.ceilingFailures;
 
     Entry& entry = Touch(key);
+    entry.checkingUntil = {};
+    // A check that began before the block does not lengthen it.
+    if (entry.blockedUntil > now) return overCeiling;
     if (entry.failures > 0 &&
         now - std::max(entry.lastFailure, entry.blockedUntil) > limits_.failureWindow) {
       entry.failures = 0;

@@ -27,6 +27,9 @@ struct LoginLimits {
   int ceilingFailures = 100;
   std::chrono::seconds ceilingWindow = std::chrono::minutes(1);
   std::chrono::milliseconds ceilingPause = std::chrono::seconds(1);
+  // How long a check of an address that has failed holds back its next one at most, should it
+  // never end (a check that throws).
+  std::chrono::seconds longestCheck = std::chrono::seconds(10);
   // The addresses followed at most; the one whose last failure is oldest is dropped first.
   std::size_t trackedAddresses = 100'000;
 };
@@ -49,9 +52,12 @@ class LoginGuard {
 
   // How much longer `address` is blocked, rounded up to whole seconds; zero when it is not.
   std::chrono::seconds BlockedFor(std::string_view address) const;
-  // BlockedFor, counting the attempt as refused when the address is blocked.
-  std::chrono::seconds Refuse(std::string_view address);
-  // Counts a failure of `address`; true when the failures of all addresses are over the
+  // Whether an attempt from `address` is refused, and for how long: while it is blocked, and
+  // (1 s) while another check of an address that has failed is under way. With `checks`, the
+  // attempt's credentials are checked next unless it is refused, and Failed or Succeeded must
+  // follow. A refused attempt is counted.
+  std::chrono::seconds Refuse(std::string_view address, bool checks);
+  // Counts a failed check of `address`; true when the failures of all addresses are over the
   // ceiling, so that the answer should wait `Limits().ceilingPause`.
   bool Failed(std::string_view address);
   // A valid login: the address's count is cleared.
@@ -64,6 +70,7 @@ class LoginGuard {
  private:
   struct Entry {
     int failures = 0;
+    Clock::time_point checkingUntil;  // a check from the address is under way until then
     Clock::time_point lastFailure;
     Clock::time_point blockedUntil;
     std::list<std::string>::iterator age;

@@ -47,8 +47,8 @@ TEST(LoginGuard, TheFifthFailureBlocksForAMinuteAndEachFurtherOneDoubles) {
   // One line per block, never one per attempt.
   EXPECT_EQ(t.blocks.size(), 8u);
   EXPECT_EQ(t.blocks.front(), "192.0.2.1 60");
-  EXPECT_EQ(t.guard.Refuse("192.0.2.1"), seconds(3600));
-  EXPECT_EQ(t.guard.Refuse("192.0.2.2"), seconds(0));
+  EXPECT_EQ(t.guard.Refuse("192.0.2.1", true), seconds(3600));
+  EXPECT_EQ(t.guard.Refuse("192.0.2.2", true), seconds(0));
   EXPECT_EQ(t.guard.Totals().failed, 12u);
   EXPECT_EQ(t.guard.Totals().blocked, 1u);
 }
@@ -68,6 +68,30 @@ TEST(LoginGuard, FailuresFarApartAndAValidLoginStartTheCountAgain) {
   t.now += seconds(60) + minutes(14) + seconds(30);
   t.guard.Failed("192.0.2.1");
   EXPECT_EQ(t.guard.BlockedFor("192.0.2.1"), seconds(120));
+}
+
+TEST(LoginGuard, AnAddressThatFailedGetsOneCheckAtATimeAndLateFailuresDoNotLengthenItsBlock) {
+  GuardOnTestClock t;
+  // Before any failure, checks run side by side.
+  EXPECT_EQ(t.guard.Refuse("192.0.2.1", true), seconds(0));
+  EXPECT_EQ(t.guard.Refuse("192.0.2.1", true), seconds(0));
+  t.guard.Failed("192.0.2.1");
+  t.guard.Failed("192.0.2.1");
+  EXPECT_EQ(t.guard.Refuse("192.0.2.1", true), seconds(0));
+  EXPECT_EQ(t.guard.Refuse("192.0.2.1", true), seconds(1));
+  // A request without credentials is no check: it waits for none.
+  EXPECT_EQ(t.guard.Refuse("192.0.2.1", false), seconds(0));
+  // A check that never ends holds the next one back for a while only.
+  t.now += seconds(10);
+  EXPECT_EQ(t.guard.Refuse("192.0.2.1", true), seconds(0));
+  t.FailTimes("192.0.2.1", 3);
+  EXPECT_EQ(t.guard.BlockedFor("192.0.2.1"), seconds(60));
+  // Checks that began before the block end after it began.
+  t.FailTimes("192.0.2.1", 3);
+  EXPECT_EQ(t.guard.BlockedFor("192.0.2.1"), seconds(60));
+  EXPECT_EQ(t.blocks.size(), 1u);
+  EXPECT_EQ(t.guard.Totals().failed, 8u);
+  EXPECT_EQ(t.guard.Totals().blocked, 1u);
 }
 
 TEST(LoginGuard, EverySpellingOfAnAddressCountsAsOne) {
