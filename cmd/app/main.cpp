@@ -9,6 +9,7 @@
 #include "internal/platform/shutdown/shutdown.hpp"
 #include "internal/server/admin_login.hpp"
 #include "internal/server/health.hpp"
+#include "internal/server/operations/admin_logins.hpp"
 #include "internal/server/operations/operations.hpp"
 #include "internal/server/operations/sources.hpp"
 #include "internal/server/server.hpp"
@@ -41,14 +42,16 @@ int main(int argc, char* argv[]) {
   const blog::IEnv& env = (*sp)->GetEnvService();
   if (auto warning = blog::server::WeakAdminPasswordWarning(env)) platform::log::Print(*warning);
 
-  auto app = blog::server::Init(*sp);
+  const auto loginGuard = blog::server::operations::AdminLoginGuard();
+  auto app = blog::server::Init(*sp, loginGuard);
   if (!app) platform::log::Fatal(app.error().Text());
 
-  auto ops =
-      blog::server::operations::Operations::Start({.metricsAddress = env.GetMetricsAddr(),
-                                                   .accessLog = env.GetAccessLog(),
-                                                   .trustedProxy = env.GetTrustedProxy()},
-                                                  blog::server::operations::ServiceSources(**sp));
+  auto sources = blog::server::operations::ServiceSources(**sp);
+  sources.push_back(blog::server::operations::AdminLoginSource(loginGuard));
+  auto ops = blog::server::operations::Operations::Start({.metricsAddress = env.GetMetricsAddr(),
+                                                          .accessLog = env.GetAccessLog(),
+                                                          .trustedProxy = env.GetTrustedProxy()},
+                                                         std::move(sources));
   if (!ops) platform::log::Fatal(ops.error().Text());
   // Without a log file, SIGHUP keeps its usual effect.
   if ((*ops)->LogsToFile()) {

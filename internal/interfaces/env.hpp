@@ -41,7 +41,8 @@ class IEnv {
   virtual const std::string& GetMetricsAddr() const = 0;
   // The access log: a file, "-" for standard output; empty: none. Opened at start-up.
   virtual const std::string& GetAccessLog() const = 0;
-  // The proxy whose X-Forwarded-For names the client in the access log; empty: none.
+  // The proxy whose X-Forwarded-For names the client (the access log, the login limits,
+  // ADMIN_ALLOW); empty: none.
   virtual const std::string& GetTrustedProxy() const = 0;
   // CACHE_SINGLE_FLIGHT=on: concurrent misses of one page wait for a single build.
   virtual bool IsCacheSingleFlight() const = 0;
@@ -59,6 +60,9 @@ class IEnv {
   // ADMIN_PASSWORD_HASH: the administration password as an Argon2id hash in the PHC string
   // form, checked at start-up; "" when unset. With it set, ADMIN_PASSWORD is empty.
   virtual const std::string& GetAdminPasswordHash() const = 0;
+  // ADMIN_ALLOW: the addresses and CIDR ranges, comma-separated, whose clients may reach the
+  // administration area (checked at start-up); empty: every client.
+  virtual const std::string& GetAdminAllow() const = 0;
 };
 
 }  // namespace blog

@@ -42,6 +42,7 @@ http::Config AppConfig(const std::shared_ptr<const IServiceProvider>& sp) {
       // Checked when the configuration was read.
       .compression = platform::compress::ParseOffer(env.GetCompression())
                          .value_or(std::vector<platform::compress::Encoding>{}),
+      .trustedProxy = env.GetTrustedProxy(),
   };
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "internal/platform/http/layers.hpp"
+#include "internal/server/admin_login.hpp"
 #include "internal/server/header_fields.hpp"
 #include "internal/server/health.hpp"
 #include "internal/server/metrics_page.hpp"
@@ -62,8 +63,14 @@ http::Handler HoldingContainer(const std::shared_ptr<const IServiceProvider>& sp
 }
 
 void RegisterAdmin(http::App& app, const std::shared_ptr<const IServiceProvider>& sp,
-                   std::string user, std::string password) {
+                   const http::CredentialCheck& credentials,
+                   const std::shared_ptr<http::LoginGuard>& loginGuard) {
   http::Group admin = app.Group("/admin");
+  // Checked when the configuration was read. Other clients find no admin area at all, so they
+  // never reach the login.
+  http::AddressList allowed =
+      http::AddressList::Parse(sp->GetEnvService().GetAdminAllow()).value_or(http::AddressList());
+  admin.Layer(http::kAllMethods, http::OnlyFrom(allowed), http::OnlyFromHeadCheck(allowed));
   // Nothing of the admin area is kept by browsers or proxies, and no other site may frame it:
   // a framed admin form posts as same-origin, which the cross-site refusal cannot tell apart.
   admin.Layer(http::kAllMethods,
@@ -73,9 +80,10 @@ void RegisterAdmin(http::App& app, const std::shared_ptr<const IServiceProvider>
                   {"X-Frame-Options", "DENY"},
               })),
               http::PassesOn());
-  // An admin request without valid credentials is answered 401 before its body is read.
-  admin.Layer(http::kAllMethods, http::BasicAuth(user, password),
-              http::BasicAuthHeadCheck(user, password));
+  // An admin request without valid credentials is answered 401 before its body is read, and
+  // one from an address blocked after failed logins 429.
+  admin.Layer(http::kAllMethods, http::BasicAuth(credentials, loginGuard),
+              http::BasicAuthHeadCheck(credentials, loginGuard));
   // Browsers send the basic-auth login with cross-site form posts too.
   admin.Layer(http::kAllMethods, http::RefuseCrossSitePosts());
   const handler::admin::ArticlePages articles = ArticlePagesOf(*sp);
@@ -106,7 +114,8 @@ void RegisterAdmin(http::App& app, const std::shared_ptr<const IServiceProvider>
 
 }  // namespace
 
-void RegisterRoutes(http::App& app, const std::shared_ptr<const IServiceProvider>& sp) {
+void RegisterRoutes(http::App& app, const std::shared_ptr<const IServiceProvider>& sp,
+                    const std::shared_ptr<http::LoginGuard>& loginGuard) {
   app.Layer(http::kGetHead, "/",
             http::StaticFiles("../../web", StaticCachingOf(sp->GetEnvService())));
   app.Layer(http::kAllMethods, "/", http::Cors(), http::CorsHeadCheck());
@@ -126,9 +135,8 @@ void RegisterRoutes(http::App& app, const std::shared_ptr<const IServiceProvider
   }
   app.Endpoint(http::kGetHead, "/media/:file", handler::MediaFileHandler(sp));
 
-  const IEnv& env = sp->GetEnvService();
-  if (!env.GetAdminUser().empty() && !env.GetAdminPassword().empty()) {
-    RegisterAdmin(app, sp, env.GetAdminUser(), env.GetAdminPassword());
+  if (auto credentials = AdminLogin(sp->GetEnvService())) {
+    RegisterAdmin(app, sp, *credentials, loginGuard);
   }
 }
 

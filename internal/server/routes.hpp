@@ -4,13 +4,15 @@
 
 #include "internal/interfaces/service_provider.hpp"
 #include "internal/platform/http/app.hpp"
+#include "internal/platform/http/login_guard.hpp"
 
 namespace blog::server {
 
 // The route table: the static files, the layers over every route, the public pages, feeds and
 // health checks and, when an administrator login is configured, the administration area behind
-// it. Every handler is bound to the container; those of the administration area to the parts of
-// it they use.
-void RegisterRoutes(platform::http::App& app, const std::shared_ptr<const IServiceProvider>& sp);
+// it, its failed logins counted by `loginGuard`. Every handler is bound to the container; those
+// of the administration area to the parts of it they use.
+void RegisterRoutes(platform::http::App& app, const std::shared_ptr<const IServiceProvider>& sp,
+                    const std::shared_ptr<platform::http::LoginGuard>& loginGuard);
 
 }  // namespace blog::server

@@ -6,9 +6,10 @@
 namespace blog::server {
 
 platform::Result<std::shared_ptr<platform::http::App>> Init(
-    std::shared_ptr<const IServiceProvider> sp) {
+    std::shared_ptr<const IServiceProvider> sp,
+    const std::shared_ptr<platform::http::LoginGuard>& loginGuard) {
   auto app = std::make_shared<platform::http::App>(AppConfig(sp));
-  RegisterRoutes(*app, sp);
+  RegisterRoutes(*app, sp, loginGuard);
   return app;
 }
 

@@ -5,12 +5,15 @@
 #include "internal/interfaces/service_provider.hpp"
 #include "internal/platform/error/error.hpp"
 #include "internal/platform/http/app.hpp"
+#include "internal/platform/http/login_guard.hpp"
 
 namespace blog::server {
 
 // Builds the blog's HTTP application: its settings (views, error handler) and the route table,
-// every handler bound to the container. Loading the templates happens here, once.
+// every handler bound to the container, the administrator's failed logins counted by
+// `loginGuard`. Loading the templates happens here, once.
 platform::Result<std::shared_ptr<platform::http::App>> Init(
-    std::shared_ptr<const IServiceProvider> sp);
+    std::shared_ptr<const IServiceProvider> sp,
+    const std::shared_ptr<platform::http::LoginGuard>& loginGuard);
 
 }  // namespace blog::server

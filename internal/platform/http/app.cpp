@@ -204,7 +204,7 @@ void App::HandleError(Context& ctx, const platform::Error& error) const {
 
 Response App::Serve(const Request& request) const {
   Walk walk(*this);
-  Context ctx(request, config_.views.get(), walk, config_.compression);
+  Context ctx(request, config_.views.get(), walk, config_.compression, config_.trustedProxy);
   if (!ctx.KnownMethod()) {
     SetPlain(ctx.Res(), 400, "Invalid http method");
     return Finished(ctx);
@@ -235,7 +235,7 @@ Response App::Finished(Context& ctx) const {
 
 Response App::ServeUnreadable(const Request& partial, const platform::Error& error) const {
   Walk walk(*this);
-  Context ctx(partial, config_.views.get(), walk, config_.compression);
+  Context ctx(partial, config_.views.get(), walk, config_.compression, config_.trustedProxy);
   HandleError(ctx, error);
   return Finished(ctx);
 }

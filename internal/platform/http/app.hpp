@@ -36,6 +36,9 @@ struct Config {
   // bodies built for one request are compressed as they are sent; handlers that send the same
   // bytes often keep their compressed forms (Representation).
   std::vector<compress::Encoding> compression = {};
+  // The address of the proxy whose X-Forwarded-For names the client (client_address.hpp);
+  // empty: the peer is the client.
+  std::string trustedProxy = {};
 };
 
 class Group;

@@ -41,11 +41,10 @@ Connection::~Connection() {
 }
 
 void Connection::Start() {
-  if (shared_.observer) {
-    error_code ec;
-    const auto remote = socket_.remote_endpoint(ec);
-    if (!ec) peer_ = remote.address().to_string();
-  }
+  error_code ec;
+  const auto remote = socket_.remote_endpoint(ec);
+  if (!ec) peer_ = remote.address().to_string();
+  reader_.SetPeer(peer_);
   waker_ = LoopWaker(socket_.get_executor(), loop_.parked, LoopConnections::kMostParked);
   // Reads after a wait for readiness must not block the loop.
   error_code ignored;

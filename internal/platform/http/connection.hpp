@@ -131,7 +131,7 @@ class Connection : public std::enable_shared_from_this<Connection>,
   boost::asio::ip::tcp::socket socket_;
   bool counted_;
   bool refusing_ = false;
-  std::string peer_;  // filled only for an observer
+  std::string peer_;
   std::shared_ptr<fiber::Waker> waker_;
   State state_ = State::kReading;
   Phase phase_ = Phase::kBetween;

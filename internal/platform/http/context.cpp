@@ -1,16 +1,18 @@
 #include "internal/platform/http/context.hpp"
 
+#include "internal/platform/http/client_address.hpp"
 #include "internal/platform/http/match_path.hpp"
 #include "internal/platform/http/views.hpp"
 
 namespace platform::http {
 
 Context::Context(const Request& request, const Views* views, RouteWalk& walk,
-                 std::span<const compress::Encoding> compression)
+                 std::span<const compress::Encoding> compression, std::string_view trustedProxy)
     : request_(request),
       views_(views),
       walk_(walk),
       compression_(compression),
+      clientAddress_(http::ClientAddress(request.peer, request.headers, trustedProxy)),
       method_(ParseMethod(request.method)) {
   std::string_view target = request_.target;
   std::size_t cut = target.find_first_of("?#");

@@ -34,9 +34,10 @@ class RouteWalk {
 class Context {
  public:
   // `views` may be null (rendering then fails); `walk` outlives the context, and so do the
-  // content codings the application offers (`compression`, in order of preference).
+  // content codings the application offers (`compression`, in order of preference) and the
+  // trusted proxy's address.
   Context(const Request& request, const Views* views, RouteWalk& walk,
-          std::span<const compress::Encoding> compression = {});
+          std::span<const compress::Encoding> compression = {}, std::string_view trustedProxy = {});
 
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
@@ -57,6 +58,9 @@ class Context {
   std::string_view Header(std::string_view name) const { return request_.headers.Get(name); }
   const Headers& RequestHeaders() const { return request_.headers; }
   std::string_view Body() const { return request_.body; }
+  // The client's address: the connection's peer, or what the trusted proxy says of it
+  // (client_address.hpp); "" when the peer is not known.
+  std::string_view ClientAddress() const { return clientAddress_; }
 
   // The context handed to repository operations.
   const platform::Context& RequestContext() const { return requestContext_; }
@@ -86,6 +90,7 @@ class Context {
   std::string_view rawPath_;
   std::string_view rawQuery_;
   std::string matchPath_;
+  std::string_view clientAddress_;
   std::optional<http::Method> method_;
   Response response_;
   platform::Context requestContext_;

@@ -21,7 +21,7 @@ HeadCheck PassesOn() {
 
 bool App::RefusesByHead(const Request& head) const {
   NoWalk walk;
-  Context ctx(head, nullptr, walk);
+  Context ctx(head, nullptr, walk, {}, config_.trustedProxy);
   if (!ctx.KnownMethod()) return false;
   Params params;
   for (std::size_t index : byMethod_[static_cast<std::size_t>(*ctx.KnownMethod())]) {

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 
+#include "internal/platform/http/address_list.hpp"
 #include "internal/platform/http/app.hpp"
+#include "internal/platform/http/login_guard.hpp"
 
 namespace platform::http {
 
@@ -36,11 +41,23 @@ Handler WithHeaders(Headers headers);
 // Turns an exception escaping the rest of the walk into the request's error.
 Handler Recover();
 
-// HTTP basic authentication of one user, realm "Restricted"; a failure is answered 401 here.
-Handler BasicAuth(std::string user, std::string password);
-// Its head check: refuses what BasicAuth answers 401, so that such a request's body is never
-// read.
-HeadCheck BasicAuthHeadCheck(std::string user, std::string password);
+// Passes on only the requests from a client in `allowed` (Context::ClientAddress); any other
+// gets the error 404 Not Found, as if nothing were there. An empty list lets every client pass.
+Handler OnlyFrom(AddressList allowed);
+// Its head check: refuses what OnlyFrom answers, so that such a request's body is never read.
+HeadCheck OnlyFromHeadCheck(AddressList allowed);
+
+// Whether a user name and password given with a request are valid.
+using CredentialCheck = std::function<bool(std::string_view user, std::string_view password)>;
+
+// HTTP basic authentication, realm "Restricted": credentials that `check` refuses are answered
+// 401 here. Such failures are counted per client address by `guard`; an address it blocks is
+// answered 429 with Retry-After, whatever it sends, and failures over the guard's ceiling
+// wait before their 401. A request without an Authorization field gets its 401 uncounted.
+Handler BasicAuth(CredentialCheck check, std::shared_ptr<LoginGuard> guard);
+// Its head check: refuses what BasicAuth answers 401 or 429, so that such a request's body is
+// never read. It counts nothing: BasicAuth then answers the request.
+HeadCheck BasicAuthHeadCheck(CredentialCheck check, std::shared_ptr<const LoginGuard> guard);
 
 // Refuses with 403 a POST that a browser sent from another site (Sec-Fetch-Site, Origin or,
 // lacking it, Referer); requests that carry none of them pass.

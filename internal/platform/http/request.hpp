@@ -12,6 +12,8 @@ struct Request {
   std::string target;  // the request target, undecoded
   Headers headers;
   std::string body;
+  // The connection's remote address as text; empty when it is not known.
+  std::string peer = {};
 };
 
 }  // namespace platform::http

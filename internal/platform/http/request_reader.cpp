@@ -131,6 +131,7 @@ RequestReader::Step RequestReader::ReadHead() {
   if (ec) return Refuse(ec);
   if (!p.is_header_done()) return AtEnd();
   impl_->head = ToRequest(p.get());
+  impl_->head.peer = peer_;
   if (!SoundFraming(impl_->head.headers, p.get().version() >= 11)) {
     return Refuse(400, "Bad Request");
   }
@@ -172,6 +173,7 @@ RequestReader::Step RequestReader::Refuse(int status, std::string text) {
   refusal.text = std::move(text);
   Parser& p = *impl_->parser;
   if (p.is_header_done()) refusal.partial = ToRequest(p.get());
+  refusal.partial.peer = peer_;
   refusal.head = impl_->UnreadMethod() == "HEAD";
   ended_ = true;
   return Step::kRefused;

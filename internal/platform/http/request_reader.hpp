@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "internal/platform/http/request.hpp"
 
@@ -72,6 +73,9 @@ class RequestReader {
 
   Step Advance();
 
+  // The remote address that every request read from here carries.
+  void SetPeer(std::string peer) { peer_ = std::move(peer); }
+
   // After kHead: the request's method, target and header fields; the body is still empty.
   const Request& Head() const;
   // After kHead: the client waits for "100 Continue" before it sends the body.
@@ -100,6 +104,7 @@ class RequestReader {
   Step Refuse(const boost::system::error_code& ec);
   Step Refuse(int status, std::string text);
 
+  std::string peer_;
   std::unique_ptr<Impl> impl_;  // while a request is being read
   bool servedAny_ = false;
   bool ended_ = false;   // no more input will come

@@ -95,6 +95,7 @@ class env final : public IEnv {
     if (!idle) return idle.error();
     idleConnections = *idle;
     if (auto err = CheckAdminPasswordHash(adminPasswordHash, adminPassword)) return err;
+    if (platform::Error err = CheckAdminAllow(adminAllow)) return err;
     return {};
   }
 
@@ -105,6 +106,7 @@ class env final : public IEnv {
   std::size_t GetDBStatementCache() const override { return statementCache; }
   std::size_t GetDBIdleConnections() const override { return idleConnections; }
   const std::string& GetAdminPasswordHash() const override { return adminPasswordHash; }
+  const std::string& GetAdminAllow() const override { return adminAllow; }
 
  private:
   std::string appPort;
@@ -142,10 +144,11 @@ class env final : public IEnv {
   std::string idleConnectionsText;
   std::size_t idleConnections = kDefaultIdleConnections;
   std::string adminPasswordHash;
+  std::string adminAllow;
 
   // The keys added after the first fifteen, taken as written; Check() and the services that
   // use them refuse a bad value at start-up.
-  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 15> kAddedFields = {{
+  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 16> kAddedFields = {{
       {"COMPRESSION", &env::compression},
       {"STATIC_CACHE", &env::staticCache},
       {"SITE_URL", &env::siteURL},
@@ -161,6 +164,7 @@ class env final : public IEnv {
       {"DB_IDLE_CONNECTIONS", &env::idleConnectionsText},
       {"CACHE_FLUSH", &env::cacheFlush},
       {"ADMIN_PASSWORD_HASH", &env::adminPasswordHash},
+      {"ADMIN_ALLOW", &env::adminAllow},
   }};
 
   static constexpr std::array<std::pair<std::string_view, std::string env::*>, 14> kTextFields = {{

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "internal/platform/password/phc.hpp"
+#include "internal/platform/http/address_list.hpp"
 #include "internal/platform/text/integer.hpp"
 
 namespace blog::env {
@@ -71,6 +72,12 @@ platform::Result<std::string> ParseSiteURL(std::string_view value) {
   }
   if (!IsHostName(host) && !IsBracketedIPv6(host)) return platform::Fail(BadSiteURL(value));
   return std::string(value.substr(0, value.size() - (value.ends_with('/') ? 1 : 0)));
+}
+
+platform::Error CheckAdminAllow(std::string_view value) {
+  auto list = platform::http::AddressList::Parse(value);
+  if (!list) return platform::Error("ADMIN_ALLOW: " + list.error().Text());
+  return {};
 }
 
 platform::Result<std::size_t> ParseWholeNumber(std::string_view key, std::string_view value,

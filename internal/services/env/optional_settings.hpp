@@ -39,6 +39,9 @@ platform::Result<std::size_t> ParseIdleConnections(std::string_view value);
 // ADMIN_PASSWORD_HASH: empty, or an Argon2id hash in the PHC string form at sane costs, and
 // then with ADMIN_PASSWORD empty. Anything else is an error naming the key (or both keys).
 platform::Error CheckAdminPasswordHash(std::string_view hash, std::string_view password);
+// ADMIN_ALLOW: empty, or comma-separated IPv4 and IPv6 addresses and CIDR ranges
+// (platform::http::AddressList); an error naming the key otherwise.
+platform::Error CheckAdminAllow(std::string_view value);
 
 // Empty or decimal digits up to `most`, empty reading as 0; an error naming `key` otherwise.
 platform::Result<std::size_t> ParseWholeNumber(std::string_view key, std::string_view value,

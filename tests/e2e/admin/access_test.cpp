@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/platform/password/argon2id.hpp"
 #include "tests/e2e/admin/admin_site.hpp"
 
 namespace admin_e2e {
@@ -50,6 +51,8 @@ TEST_F(AdminAccess, MissingOrWrongCredentialsGetTheChallengeAndReachNothing) {
     ExpectChallenge(Raw("GET", "/admin", headers));
     headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
     ExpectChallenge(Raw("POST", "/admin/tag/add", headers, "tag=Go&url=go"));
+    // A valid login clears the address's failures, before they would block it.
+    ASSERT_EQ(Get("/admin").status, 200);
   }
   EXPECT_EQ(Count("tag"), 0u);
   EXPECT_THAT(MailsSoFar(), IsEmpty());
@@ -194,6 +197,28 @@ TEST_F(AdminAccess, MetricsAnswerJsonOrAPageAndRefuseHead) {
   HttpReply post = Authed("POST", "/admin/metrics");
   ExpectInternalErrorPage(post, 405);
   EXPECT_EQ(post.Header("Allow"), "GET, HEAD");
+}
+
+// The password kept as an Argon2id hash (ADMIN_PASSWORD_HASH) instead of in the clear: the
+// same login gets in, every time, and any other password gets the challenge.
+class HashedPassword : public AdminSite {
+ public:
+  void SetUp() override {
+    auto hash = platform::password::HashPassword(kPassword);
+    ASSERT_TRUE(hash) << hash.error().Text();
+    SiteOptions options;
+    options.adminPassword = "";
+    options.config = {"ADMIN_PASSWORD_HASH=" + *hash};
+    Open(options);
+  }
+};
+
+TEST_F(HashedPassword, TheHashedLoginGetsInAndAnyOtherPasswordIsChallenged) {
+  for (int visit = 0; visit < 2; ++visit) EXPECT_EQ(Authed("GET", "/admin/tag").status, 200);
+  HttpReply wrong =
+      Raw("GET", "/admin/tag", {{"Authorization", BasicCredentials(kUser, "s3cr:et")}});
+  EXPECT_EQ(wrong.status, 401);
+  EXPECT_TRUE(wrong.Has("WWW-Authenticate"));
 }
 
 class NoAdminArea : public AdminSite {

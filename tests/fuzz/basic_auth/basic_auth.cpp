@@ -1,5 +1,6 @@
 // The Authorization header of a request to the administration area, checked by the basic
 // authentication layer in front of an endpoint.
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 
 #include "internal/platform/http/app.hpp"
 #include "internal/platform/http/layers.hpp"
+#include "internal/platform/password/credentials.hpp"
 
 namespace {
 
@@ -14,7 +16,13 @@ const platform::http::App& AdminApp() {
   static const platform::http::App app = [] {
     platform::http::App a(platform::http::Config{});
     auto admin = a.Group("/admin");
-    admin.Layer(platform::http::kAllMethods, platform::http::BasicAuth("admin", "pa:ss"));
+    admin.Layer(
+        platform::http::kAllMethods,
+        platform::http::BasicAuth(platform::password::PlainCredentials("admin", "pa:ss"),
+                                  std::make_shared<platform::http::LoginGuard>(
+                                      // Every input is checked: none blocks or waits.
+                                      platform::http::LoginLimits{.failuresToBlock = INT_MAX,
+                                                                  .ceilingFailures = INT_MAX})));
     admin.Endpoint(platform::http::kAllMethods, "/",
                    [](platform::http::Context&) -> platform::Error { return {}; });
     return a;

@@ -4,6 +4,7 @@
 // read) and compression. The input is read twice, at once and in small pieces as a slow
 // client would send it; both readings must see the same requests.
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "internal/platform/http/head_check.hpp"
 #include "internal/platform/http/layers.hpp"
 #include "internal/platform/http/request_reader.hpp"
+#include "internal/platform/password/credentials.hpp"
 
 namespace {
 
@@ -47,7 +49,11 @@ std::unique_ptr<App> TestApp() {
     return Error();
   });
   auto admin = app->Group("/admin");
-  admin.Layer(kAllMethods, BasicAuth("admin", "pa:ss"), BasicAuthHeadCheck("admin", "pa:ss"));
+  // Every input is checked: none blocks or waits.
+  auto guard = std::make_shared<LoginGuard>(
+      LoginLimits{.failuresToBlock = INT_MAX, .ceilingFailures = INT_MAX});
+  admin.Layer(kAllMethods, BasicAuth(platform::password::PlainCredentials("admin", "pa:ss"), guard),
+              BasicAuthHeadCheck(platform::password::PlainCredentials("admin", "pa:ss"), guard));
   admin.Layer(kAllMethods, RefuseCrossSitePosts());
   admin.Endpoint(kAllMethods, "/tag/edit/:id<int>", echo);
   return app;

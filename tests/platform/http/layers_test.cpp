@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "internal/platform/http/layers.hpp"
+#include "internal/platform/password/credentials.hpp"
 #include "tests/platform/http/serve.hpp"
 
 namespace platform::http {
@@ -31,7 +32,10 @@ App LayeredApp() {
     throw 42;
   });
   http::Group admin = app.Group("/admin");
-  admin.Layer(kAllMethods, BasicAuth("admin", "pa:ss"));
+  // The table of credentials below fails from one address far more often than a block allows.
+  admin.Layer(kAllMethods,
+              BasicAuth(platform::password::PlainCredentials("admin", "pa:ss"),
+                        std::make_shared<LoginGuard>(LoginLimits{.failuresToBlock = 1000})));
   admin.Layer(kAllMethods, RefuseCrossSitePosts());
   admin.Endpoint(kGetHead, "/", Named("admin"));
   admin.Endpoint(kAllMethods, "/tag/add", Named("add"));
@@ -137,6 +141,58 @@ TEST(BasicAuth, GuardsEveryPathWithThePrefixAndThenRoutingGoesOn) {
   EXPECT_EQ(Serve(app, "DELETE", "/admin/tag/add").Status(), 401);
   Response found = Serve(app, "GET", "/administrator", {{"Authorization", kGood}});
   EXPECT_EQ(found.Body(), "error: 404 Not Found");
+}
+
+// Requests to an admin area guarded with the default limits, from one peer.
+struct GuardedAdmin {
+  GuardedAdmin() : app(Config{}) {
+    auto check = platform::password::PlainCredentials("admin", "pa:ss");
+    app.Layer(kAllMethods, "/admin", BasicAuth(check, guard), BasicAuthHeadCheck(check, guard));
+    app.Endpoint(kAllMethods, "/admin", Named("admin"));
+  }
+  Request From(std::string_view peer, std::string_view authorization) const {
+    Request req;
+    req.method = "POST";
+    req.target = "/admin";
+    req.peer = std::string(peer);
+    if (!authorization.empty()) req.headers.Add("Authorization", authorization);
+    return req;
+  }
+
+  std::shared_ptr<LoginGuard> guard = std::make_shared<LoginGuard>();
+  App app;
+};
+
+TEST(BasicAuth, TheFifthFailureBlocksTheAddressWhateverItSendsThen) {
+  GuardedAdmin admin;
+  const std::string bad = "Basic YWRtaW46cGE=";  // admin:pa
+  // Asking without credentials, as browsers do first, is no failure.
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(admin.app.Serve(admin.From("192.0.2.1", "")).Status(), 401);
+  }
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(admin.app.Serve(admin.From("192.0.2.1", bad)).Status(), 401) << i;
+  }
+  for (const std::string& authorization : {bad, kGood}) {
+    Response res = admin.app.Serve(admin.From("192.0.2.1", authorization));
+    EXPECT_EQ(res.Status(), 429);
+    EXPECT_EQ(res.Header("Retry-After"), "60");
+    EXPECT_EQ(res.Body(), "Слишком много неудачных попыток входа. Повторите позже.");
+    EXPECT_TRUE(admin.app.RefusesByHead(admin.From("192.0.2.1", authorization)));
+  }
+  // The owner, from another address, passes at once.
+  EXPECT_EQ(admin.app.Serve(admin.From("192.0.2.2", kGood)).Body(), "admin");
+  EXPECT_FALSE(admin.app.RefusesByHead(admin.From("192.0.2.2", kGood)));
+  EXPECT_EQ(admin.guard->Totals().failed, 5u);
+  EXPECT_EQ(admin.guard->Totals().blocked, 2u);
+}
+
+TEST(BasicAuth, AValidLoginClearsTheAddresssCount) {
+  GuardedAdmin admin;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 4; ++i) admin.app.Serve(admin.From("192.0.2.1", "Basic eDp5"));
+    EXPECT_EQ(admin.app.Serve(admin.From("192.0.2.1", kGood)).Status(), 200) << round;
+  }
 }
 
 TEST(CrossSitePosts, ForeignPostsAreRefusedAndTheRestPass) {

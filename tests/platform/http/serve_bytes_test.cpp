@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/platform/http/layers.hpp"
+#include "internal/platform/password/credentials.hpp"
 
 namespace platform::http {
 namespace {
@@ -74,7 +75,11 @@ TEST(ServeBytes, ALayerThatRefusesFromTheHeadAnswersWithoutTheBody) {
     } else {
       app->Layer(kAllMethods, "/", mark);
     }
-    app->Layer(kAllMethods, "/admin", BasicAuth("u", "p"), BasicAuthHeadCheck("u", "p"));
+    app->Layer(
+        kAllMethods, "/admin",
+        BasicAuth(platform::password::PlainCredentials("u", "p"), std::make_shared<LoginGuard>()),
+        BasicAuthHeadCheck(platform::password::PlainCredentials("u", "p"),
+                           std::make_shared<LoginGuard>()));
     std::string out = ServeBytes(*app, head + k.fields + "\r\n");
     EXPECT_TRUE(out.ends_with(k.want)) << out;
     EXPECT_NE(out.find("Connection: close"), out.npos) << out;

@@ -10,6 +10,7 @@
 #include "internal/platform/http/http_date.hpp"
 #include "internal/platform/http/layers.hpp"
 #include "internal/platform/http/media_type.hpp"
+#include "internal/platform/password/credentials.hpp"
 #include "tests/platform/http/serve.hpp"
 #include "tests/platform/http/server_fixture.hpp"
 
@@ -197,7 +198,9 @@ TEST_F(StaticFilesTest, StaticFilesUnderAdminNeedNoAuthenticationAndCarryNoCors)
   app.Layer(kGetHead, "/", StaticFiles(web_.string()));
   app.Layer(kAllMethods, "/", Cors());
   app.Layer(kAllMethods, "/", Recover());
-  app.Group("/admin").Layer(kAllMethods, BasicAuth("admin", "secret"));
+  app.Group("/admin").Layer(kAllMethods,
+                            BasicAuth(platform::password::PlainCredentials("admin", "secret"),
+                                      std::make_shared<LoginGuard>()));
   Response file = Serve(app, "GET", "/admin/site.css");
   EXPECT_EQ(file.Status(), 200);
   EXPECT_EQ(BodyOf(file), "admin{}");

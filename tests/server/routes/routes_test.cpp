@@ -35,7 +35,7 @@ struct Site {
     fakes.articles.stored = {article};
     fakes.tags.stored = {{4, "Go", "old"}};
     fakes.media.stored = {{4, "dot", "image/gif", 43, 1, 1, "ab"}};
-    RegisterRoutes(app, sp);
+    RegisterRoutes(app, sp, std::make_shared<platform::http::LoginGuard>());
   }
 
   http::Response Post(std::string target, std::string body = {}) {

@@ -406,6 +406,11 @@ TEST(EnvOptionalSettingsTest, GoodValuesReachTheirGetters) {
     EXPECT_EQ((*env)->GetDBIdleConnections(), c.idleConnections) << c.content;
     EXPECT_EQ((*env)->GetSiteAuthor(), "Автор Блога");
   }
+  TempDir dir;
+  std::string path = dir.Write(".env", "ADMIN_ALLOW=127.0.0.1,10.0.0.0/8,::1\n");
+  auto env = InitWith({"-config", path.c_str()});
+  ASSERT_TRUE(env) << env.error().Text();
+  EXPECT_EQ((*env)->GetAdminAllow(), "127.0.0.1,10.0.0.0/8,::1");
 }
 
 TEST(EnvOptionalSettingsTest, BadValuesAreAnErrorNamingTheKey) {
@@ -436,6 +441,8 @@ TEST(EnvOptionalSettingsTest, BadValuesAreAnErrorNamingTheKey) {
       {"DB_IDLE_CONNECTIONS=-1", "DB_IDLE_CONNECTIONS"},
       {"DB_IDLE_CONNECTIONS=many", "DB_IDLE_CONNECTIONS"},
       {"DB_IDLE_CONNECTIONS=100001", "DB_IDLE_CONNECTIONS"},
+      {"ADMIN_ALLOW=localhost", "ADMIN_ALLOW"},
+      {"ADMIN_ALLOW=10.0.0.0/33", "ADMIN_ALLOW"},
   };
   for (const auto& [line, key] : cases) {
     TempDir dir;

@@ -24,6 +24,7 @@ struct FakeEnv : blog::IEnv {
   std::size_t page_size = 0;
   std::chrono::milliseconds cache_sync{};
   std::string metrics_addr, access_log, trusted_proxy;
+  std::string admin_allow;
   bool cache_single_flight = false;
   bool cache_shared_parts = false;
   bool cache_flush_affected = false;
@@ -61,6 +62,7 @@ struct FakeEnv : blog::IEnv {
   std::size_t GetDBStatementCache() const override { return db_statement_cache; }
   std::size_t GetDBIdleConnections() const override { return db_idle_connections; }
   const std::string& GetAdminPasswordHash() const override { return admin_password_hash; }
+  const std::string& GetAdminAllow() const override { return admin_allow; }
 };
 
 }  // namespace test_support
