@@ -28,8 +28,7 @@ std::vector<TcpEntry> TcpTable();
 std::map<std::string, int> SocketDescriptors(const std::filesystem::path& fd_dir);
 
 // This process's descriptors of IPv4 TCP sockets whose local end has `port`, asked of each
-// socket itself: unlike the host's table, read in pieces while others change it, this lists
-// every socket once.
+// socket itself rather than read from the host's table.
 std::vector<int> OwnSocketsWithLocalPort(int port);
 
 // ":PPPP", how an address of the table ends for `port`.
