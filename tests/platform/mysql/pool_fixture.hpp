@@ -49,6 +49,18 @@ class PoolTest : public ::testing::Test {
                          .value_or("0"));
   }
 
+  // The local TCP port of the pooled connection the next statement runs on, from the server's
+  // view of that session ("127.0.0.1:PORT"); 0 when it cannot be learnt. Asked as plain text,
+  // so the asking prepares nothing.
+  int SessionPort() {
+    auto host = pool_->QueryOne<std::string>(
+        ctx_, "SELECT HOST FROM information_schema.PROCESSLIST WHERE ID = CONNECTION_ID()", {},
+        [](const Row& row, std::string& v) { return row.Scan(v); });
+    EXPECT_TRUE(host) << host.error().Text();
+    if (!host || host->rfind(':') == std::string::npos) return 0;
+    return std::stoi(host->substr(host->rfind(':') + 1));
+  }
+
   // Waits (bounded) until the server has ended the sessions it was told to kill.
   void AwaitSessions(int n) {
     for (int i = 0; i < 100 && ServerSessions() != n; ++i)

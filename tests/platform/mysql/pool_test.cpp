@@ -25,13 +25,13 @@ Result<std::optional<std::string>> Text(Pool& pool, std::string_view sql, Params
       [](const Row& row, std::optional<std::string>& v) { return row.Scan(v); });
 }
 
-// The timer column ("tr") of this process's established TCP connections to `port`, from
-// /proc/net/tcp; it reads "02" while a connection's keep-alive timer runs.
-std::vector<std::string> TimersOfConnectionsTo(const std::string& port) {
+// The timer column ("tr") of this process's established TCP connections from local port
+// `port`, from /proc/net/tcp; it reads "02" while a connection's keep-alive timer runs.
+std::vector<std::string> TimersOfConnectionsFrom(int port) {
   const auto own = test_support::SocketDescriptors("/proc/self/fd");
   std::vector<std::string> timers;
   for (const auto& e : test_support::TcpTable()) {
-    if (e.state == "01" && e.remote.ends_with(test_support::PortSuffix(port)) &&
+    if (e.state == "01" && e.local.ends_with(test_support::PortSuffix(std::to_string(port))) &&
         own.contains(e.inode))
       timers.push_back(e.timer.substr(0, e.timer.find(':')));
   }
@@ -243,7 +243,7 @@ TEST_P(EitherPoolTest, ConcurrentStatementsUseTheirOwnConnectionsAndAtMostTwoSta
 // since the client sets no time limits of its own.
 TEST_P(EitherPoolTest, ConnectionsHaveTcpKeepAliveOn) {
   ASSERT_EQ(pool_->Ping(ctx_).Text(), "");
-  EXPECT_THAT(TimersOfConnectionsTo(db_->Settings().port), ::testing::ElementsAre("02"));
+  EXPECT_THAT(TimersOfConnectionsFrom(SessionPort()), ::testing::ElementsAre("02"));
 }
 
 TEST_P(EitherPoolTest, KilledIdleConnectionsAreReplacedWithOneLineEach) {

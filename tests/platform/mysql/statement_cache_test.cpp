@@ -16,18 +16,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-// The descriptors of this process's established TCP connections to `port`.
-std::vector<int> SocketsTo(const std::string& port) {
-  const auto own = test_support::SocketDescriptors("/proc/self/fd");
-  std::vector<int> fds;
-  for (const auto& e : test_support::TcpTable()) {
-    const auto fd = own.find(e.inode);
-    if (e.state == "01" && e.remote.ends_with(test_support::PortSuffix(port)) && fd != own.end())
-      fds.push_back(fd->second);
-  }
-  return fds;
-}
-
 class StatementCacheTest : public PoolTest {
  protected:
   std::size_t StatementCache() const override { return 2; }
@@ -151,7 +139,10 @@ TEST_F(StatementCacheTest, AStatementThatFailedPartWayServesAgain) {
 TEST_F(StatementCacheTest, AStatementTheServerNoLongerKnowsIsPreparedAgain) {
   ASSERT_FALSE(Insert(1, "a"));
   ASSERT_EQ(Value(1), "a");
-  const auto sockets = SocketsTo(db_->Settings().port);
+  // The pool's one connection, found by its own local port: the process may hold other
+  // connections to the server that are none of the pool's.
+  ASSERT_EQ(pool_->Statistics().open, 1u);
+  const auto sockets = test_support::OwnSocketsWithLocalPort(SessionPort());
   ASSERT_EQ(sockets.size(), 1u);
   // Length 1, sequence 0, COM_RESET_CONNECTION; the answer is one packet, an OK.
   const std::array<unsigned char, 5> reset = {1, 0, 0, 0, 0x1f};

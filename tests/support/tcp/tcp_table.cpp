@@ -1,5 +1,8 @@
 #include "tests/support/tcp/tcp_table.hpp"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -34,6 +37,21 @@ std::map<std::string, int> SocketDescriptors(const std::filesystem::path& fd_dir
                       std::stoi(it->path().filename().string()));
   }
   return sockets;
+}
+
+std::vector<int> OwnSocketsWithLocalPort(int port) {
+  std::vector<int> fds;
+  for (const auto& [inode, fd] : SocketDescriptors("/proc/self/fd")) {
+    sockaddr_in local{};
+    socklen_t size = sizeof local;
+    int type = 0;
+    socklen_t type_size = sizeof type;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) == 0 &&
+        local.sin_family == AF_INET && ntohs(local.sin_port) == port &&
+        getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &type_size) == 0 && type == SOCK_STREAM)
+      fds.push_back(fd);
+  }
+  return fds;
 }
 
 std::string PortSuffix(const std::string& port) {

@@ -27,6 +27,10 @@ std::vector<TcpEntry> TcpTable();
 // descriptor number.
 std::map<std::string, int> SocketDescriptors(const std::filesystem::path& fd_dir);
 
+// This process's descriptors of IPv4 TCP sockets whose local end has `port`, asked of each
+// socket itself rather than read from the host's table.
+std::vector<int> OwnSocketsWithLocalPort(int port);
+
 // ":PPPP", how an address of the table ends for `port`.
 std::string PortSuffix(const std::string& port);
 
