@@ -32,6 +32,7 @@ http::StaticCaching StaticCachingOf(const IEnv& env) {
 
 writes::CommitServices CommitServicesOf(const IServiceProvider& sp) {
   return {.transactions = sp.GetTransactions(),
+          .audit = sp.GetAuditRepository(),
           .generation = sp.GetCacheGeneration(),
           .cache = sp.GetCacheService(),
           .env = sp.GetEnvService()};
