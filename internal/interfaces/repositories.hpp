@@ -43,7 +43,8 @@ class IArticleRepository {
 class ITagRepository {
  public:
   virtual ~ITagRepository() = default;
-  virtual Error Add(const Context& ctx, const models::Tag& m) = 0;
+  // The new tag's id.
+  virtual Result<std::int64_t> Add(const Context& ctx, const models::Tag& m) = 0;
   virtual Error Delete(const Context& ctx, std::int64_t id) = 0;
   virtual Result<std::vector<models::Tag>> GetAll(const Context& ctx) = 0;
   virtual Result<std::vector<models::Tag>> GetAllUsed(const Context& ctx) = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "internal/interfaces/article_markdown.hpp"
+#include "internal/interfaces/audit.hpp"
 #include "internal/interfaces/cache.hpp"
 #include "internal/interfaces/cache_generation.hpp"
 #include "internal/interfaces/env.hpp"
@@ -33,6 +34,8 @@ class IServiceProvider {
   virtual ITransactions& GetTransactions() const = 0;
   // The cross-instance counter every admin write bumps inside its transaction.
   virtual ICacheGeneration& GetCacheGeneration() const = 0;
+  // The journal of administration writes, written inside their transactions.
+  virtual IAuditRepository& GetAuditRepository() const = 0;
   virtual const IStats& GetStatsService() const = 0;
   virtual ISearchService& GetSearchService() const = 0;
 };

@@ -85,8 +85,8 @@ class tagRepository final : public ITagRepository {
     return !active->empty();
   }
 
-  Error Add(const Context& ctx, const models::Tag& m) override {
-    return Written(db->Exec(ctx, "INSERT INTO tag (tag, url) VALUES (?, ?)", {m.Name, m.URL}));
+  Result<std::int64_t> Add(const Context& ctx, const models::Tag& m) override {
+    return db->Exec(ctx, "INSERT INTO tag (tag, url) VALUES (?, ?)", {m.Name, m.URL});
   }
 
   Error Update(const Context& ctx, const models::Tag& m) override {

@@ -8,6 +8,7 @@
 #include "internal/server/health.hpp"
 #include "internal/server/metrics_page.hpp"
 #include "internal/services/handler/admin/article.hpp"
+#include "internal/services/handler/admin/audit.hpp"
 #include "internal/services/handler/admin/media.hpp"
 #include "internal/services/handler/admin/preview.hpp"
 #include "internal/services/handler/admin/tag.hpp"
@@ -32,6 +33,7 @@ http::StaticCaching StaticCachingOf(const IEnv& env) {
 
 writes::CommitServices CommitServicesOf(const IServiceProvider& sp) {
   return {.transactions = sp.GetTransactions(),
+          .audit = sp.GetAuditRepository(),
           .generation = sp.GetCacheGeneration(),
           .cache = sp.GetCacheService(),
           .env = sp.GetEnvService()};
@@ -90,6 +92,8 @@ void RegisterAdmin(http::App& app, const std::shared_ptr<const IServiceProvider>
   const writes::TagServices tags = TagServicesOf(*sp);
   const writes::MediaServices media = MediaServicesOf(*sp);
   admin.Endpoint(http::kGetHead, "/metrics", MetricsPage());
+  admin.Endpoint(http::kGetHead, "/audit",
+                 HoldingContainer(sp, handler::admin::AuditHandler(sp->GetAuditRepository())));
   admin.Endpoint(http::kGetHead, "/",
                  HoldingContainer(sp, handler::admin::ArticleHandler(articles)));
   admin.Endpoint(http::kAllMethods, "/article/add",

@@ -3,6 +3,7 @@
 #include "internal/helpers/site/site.hpp"
 #include "internal/repositories/article.hpp"
 #include "internal/repositories/article_tag.hpp"
+#include "internal/repositories/audit.hpp"
 #include "internal/repositories/media.hpp"
 #include "internal/repositories/search.hpp"
 #include "internal/repositories/tag.hpp"
@@ -70,6 +71,7 @@ class ServiceProvider final : public IServiceProvider {
   std::shared_ptr<ISearchService> search;
   std::shared_ptr<IArticleMarkdownRepository> articleMarkdownRepository;
   std::shared_ptr<IMediaRepository> mediaRepository;
+  std::shared_ptr<IAuditRepository> auditRepository;
 
   IArticleRepository& GetArticleRepository() const override { return *articleRepository; }
   IArticleTagRepository& GetArticleTagRepository() const override { return *articleTagRepository; }
@@ -84,6 +86,7 @@ class ServiceProvider final : public IServiceProvider {
   ITagRepository& GetTagRepository() const override { return *tagRepository; }
   ITransactions& GetTransactions() const override { return *transactions; }
   ICacheGeneration& GetCacheGeneration() const override { return *cacheGeneration; }
+  IAuditRepository& GetAuditRepository() const override { return *auditRepository; }
   const IStats& GetStatsService() const override { return *stats; }
   ISearchService& GetSearchService() const override { return *search; }
 };
@@ -116,6 +119,7 @@ platform::Result<std::shared_ptr<const IServiceProvider>> Init(int argc, const c
   }
   sp->articleMarkdownRepository = repositories::NewArticleMarkdownRepository(*pool);
   sp->mediaRepository = repositories::NewMediaRepository(*pool);
+  sp->auditRepository = repositories::NewAuditRepository(*pool);
   sp->mailer = mailer::Init(*sp->env);
   sp->failureMailer = mailer::NewFailureMailer(sp->mailer, sp->env->GetAdminEmail(),
                                                "Ошибка на сайте " + std::string(site::kDomain));

@@ -135,7 +135,7 @@ TEST_F(StatementTest, EachOperationSendsItsStatementExactly) {
       {"tag IsUsed", [&] { return tags_->IsUsed(ctx_, 1).has_value(); },
        prepared("SELECT COUNT(tag_id) FROM article_tag WHERE tag_id = ?",
                 "SELECT COUNT(tag_id) FROM article_tag WHERE tag_id = 1")},
-      {"tag Add", [&] { return !tags_->Add(ctx_, {.ID = 9, .Name = "N", .URL = "n"}); },
+      {"tag Add", [&] { return tags_->Add(ctx_, {.ID = 9, .Name = "N", .URL = "n"}).has_value(); },
        prepared("INSERT INTO tag (tag, url) VALUES (?, ?)",
                 "INSERT INTO tag (tag, url) VALUES ('N', 'n')")},
       {"tag Update", [&] { return !tags_->Update(ctx_, {.ID = 5, .Name = "N5", .URL = "n5"}); },

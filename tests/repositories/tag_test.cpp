@@ -17,10 +17,13 @@ std::vector<std::string> Urls(const std::vector<models::Tag>& tags) {
 }
 
 TEST_F(RepositoryTest, TagAddUpdateDeleteAndReads) {
-  ASSERT_EQ(tags_->Add(ctx_, {.ID = 42, .Name = "Го", .URL = "go"}).Text(), "");
-  ASSERT_EQ(tags_->Add(ctx_, {.ID = 42, .Name = "Си", .URL = "c"}).Text(), "");
+  const auto goID = tags_->Add(ctx_, {.ID = 42, .Name = "Го", .URL = "go"});
+  const auto cID = tags_->Add(ctx_, {.ID = 42, .Name = "Си", .URL = "c"});
+  ASSERT_TRUE(goID && cID);
   const auto rows = Rows("SELECT id, url, tag FROM tag ORDER BY id");
   ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], std::to_string(*goID) + "|go|Го");
+  EXPECT_EQ(rows[1], std::to_string(*cID) + "|c|Си");
   EXPECT_NE(rows[0].substr(0, 3), "42|");
   EXPECT_NE(rows[0].substr(0, rows[0].find('|')), rows[1].substr(0, rows[1].find('|')));
 

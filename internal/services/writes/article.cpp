@@ -85,9 +85,10 @@ models::OptionalText SourceOf(const models::ArticleForm& form, article_text::For
 // The rows of a new article, inside its transaction.
 Error WriteNewArticle(const ArticleServices& services, const Context& tx,
                       const models::Article& article, const models::OptionalText& source,
-                      const std::vector<std::int64_t>& tagIDs) {
+                      const std::vector<std::int64_t>& tagIDs, std::vector<AuditChange>& changes) {
   auto id = services.articles.Add(tx, article);
   if (!id) return id.error();
+  changes = {{.action = "article.add", .objectID = *id, .url = article.URL}};
   if (source) {
     if (Error err = services.markdown.Set(tx, *id, source)) return err;
   }
@@ -125,8 +126,8 @@ Error WriteEditedArticle(const ArticleServices& services, const Context& tx, std
 }  // namespace
 
 platform::Result<Messages> AddArticle(const ArticleServices& services, const Context& ctx,
-                                      const models::ArticleForm& form, Messages messages,
-                                      const std::vector<std::int64_t>& tagIDs,
+                                      const Actor& actor, const models::ArticleForm& form,
+                                      Messages messages, const std::vector<std::int64_t>& tagIDs,
                                       article_text::Format format) {
   CheckPublishTime(form, messages);
   CheckURL(services, ctx, form, std::nullopt, messages);
@@ -134,8 +135,9 @@ platform::Result<Messages> AddArticle(const ArticleServices& services, const Con
   auto article = ArticleOf(form, format);
   if (!article) return platform::Fail(article.error());
   const models::OptionalText source = SourceOf(form, format);
-  if (Error err = Commit(services.commit, ctx, [&](const Context& tx) {
-        return WriteNewArticle(services, tx, *article, source, tagIDs);
+  std::vector<AuditChange> changes;
+  if (Error err = Commit(services.commit, ctx, actor, changes, [&](const Context& tx) {
+        return WriteNewArticle(services, tx, *article, source, tagIDs, changes);
       })) {
     return FailedSave(err, kURL);
   }
@@ -143,8 +145,9 @@ platform::Result<Messages> AddArticle(const ArticleServices& services, const Con
 }
 
 platform::Result<Messages> UpdateArticle(const ArticleServices& services, const Context& ctx,
-                                         std::int64_t id, const models::ArticleForm& form,
-                                         Messages messages, const std::vector<std::int64_t>& tagIDs,
+                                         const Actor& actor, std::int64_t id,
+                                         const models::ArticleForm& form, Messages messages,
+                                         const std::vector<std::int64_t>& tagIDs,
                                          article_text::Format format) {
   CheckPublishTime(form, messages);
   CheckURL(services, ctx, form, id, messages);
@@ -152,7 +155,9 @@ platform::Result<Messages> UpdateArticle(const ArticleServices& services, const 
   auto article = ArticleOf(form, format);
   if (!article) return platform::Fail(article.error());
   const models::OptionalText source = SourceOf(form, format);
-  if (Error err = Commit(services.commit, ctx, [&](const Context& tx) {
+  const std::vector<AuditChange> changes = {
+      {.action = "article.edit", .objectID = article->ID, .url = article->URL}};
+  if (Error err = Commit(services.commit, ctx, actor, changes, [&](const Context& tx) {
         return WriteEditedArticle(services, tx, id, *article, source, tagIDs);
       })) {
     return FailedSave(err, kURL);
@@ -160,12 +165,14 @@ platform::Result<Messages> UpdateArticle(const ArticleServices& services, const 
   return messages;
 }
 
-Error DeleteArticle(const ArticleServices& services, const Context& ctx, std::int64_t id) {
-  return Commit(services.commit, ctx, [&](const Context& tx) {
-    if (Error err = services.links.DeleteByArticleID(tx, id)) return err;
-    // The article's search row goes with it: its foreign key cascades the delete.
-    return services.articles.Delete(tx, id);
-  });
+Error DeleteArticle(const ArticleServices& services, const Context& ctx, const Actor& actor,
+                    std::int64_t id) {
+  return Commit(services.commit, ctx, actor,
+                {{.action = "article.delete", .objectID = id, .url = {}}}, [&](const Context& tx) {
+                  if (Error err = services.links.DeleteByArticleID(tx, id)) return err;
+                  // The article's search row goes with it: its foreign key cascades the delete.
+                  return services.articles.Delete(tx, id);
+                });
 }
 
 }  // namespace blog::writes

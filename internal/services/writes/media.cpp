@@ -26,6 +26,7 @@ struct Checked {
 
 platform::Result<std::vector<UploadOutcome>> AddMedia(const MediaServices& services,
                                                       const platform::Context& ctx,
+                                                      const Actor& actor,
                                                       const std::vector<Upload>& files) {
   std::vector<UploadOutcome> outcomes;
   std::vector<Checked> accepted;
@@ -56,31 +57,36 @@ platform::Result<std::vector<UploadOutcome>> AddMedia(const MediaServices& servi
 
   // Filled inside the transaction; kept only once it has committed.
   std::vector<UploadOutcome> stored = outcomes;
-  Error err = Commit(services.commit, ctx, [&](const platform::Context& tx) -> Error {
-    stored = outcomes;
-    for (Checked& c : accepted) {
-      UploadOutcome& outcome = stored[c.index];
-      auto same = services.media.GetBySha256(tx, c.media.Sha256);
-      if (same) {
-        outcome = {outcome.clientName, "уже есть в библиотеке, второй раз не сохранён", true,
-                   mapper::MediaAddress(*same)};
-        continue;
-      }
-      if (!same.error().Is(ErrNoRows())) return same.error();
-      auto id = services.media.Add(tx, c.media, c.bytes);
-      if (!id) return id.error();
-      c.media.ID = *id;
-      outcome = {outcome.clientName, "загружен", true, mapper::MediaAddress(c.media)};
-    }
-    return {};
-  });
+  std::vector<AuditChange> changes;  // the files stored anew
+  Error err =
+      Commit(services.commit, ctx, actor, changes, [&](const platform::Context& tx) -> Error {
+        stored = outcomes;
+        changes.clear();
+        for (Checked& c : accepted) {
+          UploadOutcome& outcome = stored[c.index];
+          auto same = services.media.GetBySha256(tx, c.media.Sha256);
+          if (same) {
+            outcome = {outcome.clientName, "уже есть в библиотеке, второй раз не сохранён", true,
+                       mapper::MediaAddress(*same)};
+            continue;
+          }
+          if (!same.error().Is(ErrNoRows())) return same.error();
+          auto id = services.media.Add(tx, c.media, c.bytes);
+          if (!id) return id.error();
+          c.media.ID = *id;
+          changes.push_back({.action = "media.add", .objectID = *id, .url = {}});
+          outcome = {outcome.clientName, "загружен", true, mapper::MediaAddress(c.media)};
+        }
+        return {};
+      });
   if (err) return platform::Fail(err);
   return stored;
 }
 
 platform::Error DeleteMedia(const MediaServices& services, const platform::Context& ctx,
-                            std::int64_t id) {
-  return Commit(services.commit, ctx,
+                            const Actor& actor, std::int64_t id) {
+  return Commit(services.commit, ctx, actor,
+                {{.action = "media.delete", .objectID = id, .url = {}}},
                 [&](const platform::Context& tx) { return services.media.Delete(tx, id); });
 }
 

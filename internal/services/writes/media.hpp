@@ -25,14 +25,16 @@ struct UploadOutcome {
 };
 
 // Checks each file by its content (PNG, JPEG, GIF or WebP, whole), then stores the accepted
-// ones in one transaction; bytes that the library already holds are not stored again. The
+// ones in one transaction, with a journal row for each new one; bytes that the library already
+// holds are not stored again. The
 // outcomes come in the order of the files.
 platform::Result<std::vector<UploadOutcome>> AddMedia(const MediaServices& services,
                                                       const platform::Context& ctx,
+                                                      const Actor& actor,
                                                       const std::vector<Upload>& files);
 
 // Removes the picture; articles that show it are not looked at.
 platform::Error DeleteMedia(const MediaServices& services, const platform::Context& ctx,
-                            std::int64_t id);
+                            const Actor& actor, std::int64_t id);
 
 }  // namespace blog::writes

@@ -3,12 +3,16 @@
 namespace blog::writes {
 
 platform::Error Commit(
-    const CommitServices& services, const platform::Context& ctx,
+    const CommitServices& services, const platform::Context& ctx, const Actor& actor,
+    const std::vector<AuditChange>& changes,
     const std::function<platform::Result<Reach>(const platform::Context& tx)>& steps) {
   Reach reach = Reach::kEverywhere;
   auto all = [&](const platform::Context& tx) -> platform::Error {
     auto reached = steps(tx);
     if (!reached) return reached.error();
+    for (const AuditChange& change : changes) {
+      if (platform::Error err = services.audit.Record(tx, actor, change)) return err;
+    }
     reach = ReachEmptied(services.env, *reached);
     // Other instances sharing the database learn of the write from this counter, and empty
     // their whole cache. A change that shows nowhere has nothing to tell them, and leaves the
@@ -24,11 +28,13 @@ platform::Error Commit(
 }
 
 platform::Error Commit(const CommitServices& services, const platform::Context& ctx,
+                       const Actor& actor, const std::vector<AuditChange>& changes,
                        const std::function<platform::Error(const platform::Context& tx)>& steps) {
-  return Commit(services, ctx, [&](const platform::Context& tx) -> platform::Result<Reach> {
-    if (platform::Error err = steps(tx)) return platform::Fail(err);
-    return Reach::kEverywhere;
-  });
+  return Commit(services, ctx, actor, changes,
+                [&](const platform::Context& tx) -> platform::Result<Reach> {
+                  if (platform::Error err = steps(tx)) return platform::Fail(err);
+                  return Reach::kEverywhere;
+                });
 }
 
 }  // namespace blog::writes

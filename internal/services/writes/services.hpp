@@ -1,6 +1,7 @@
 #pragma once
 
 #include "internal/interfaces/article_markdown.hpp"
+#include "internal/interfaces/audit.hpp"
 #include "internal/interfaces/cache.hpp"
 #include "internal/interfaces/cache_generation.hpp"
 #include "internal/interfaces/env.hpp"
@@ -12,10 +13,11 @@
 namespace blog::writes {
 
 // What every write sequence's frame (Commit) uses: the transaction the steps join, the
-// cross-instance counter bumped inside it, the page-data cache emptied after it and the
-// configuration that sets how much of the cache goes.
+// journal and the cross-instance counter written inside it, the page-data cache emptied after
+// it and the configuration that sets how much of the cache goes.
 struct CommitServices {
   ITransactions& transactions;
+  IAuditRepository& audit;
   ICacheGeneration& generation;
   ICache& cache;
   const IEnv& env;

@@ -33,26 +33,33 @@ platform::Result<Reach> ReachOfTag(const TagServices& services, const platform::
 }  // namespace
 
 platform::Result<Messages> AddTag(const TagServices& services, const platform::Context& ctx,
-                                  const models::TagForm& form, Messages messages) {
+                                  const Actor& actor, const models::TagForm& form,
+                                  Messages messages) {
   CheckURL(services, ctx, form, std::nullopt, messages);
   if (!messages.empty()) return messages;
+  std::vector<AuditChange> changes;
   platform::Error err =
-      Commit(services.commit, ctx, [&](const platform::Context& tx) -> platform::Result<Reach> {
-        if (platform::Error failed = services.tags.Add(tx, mapper::ConvertTagFormToModel(form)))
-          return platform::Fail(failed);
-        return Reach::kNowhere;
-      });
+      Commit(services.commit, ctx, actor, changes,
+             [&](const platform::Context& tx) -> platform::Result<Reach> {
+               auto id = services.tags.Add(tx, mapper::ConvertTagFormToModel(form));
+               if (!id) return platform::Fail(id.error());
+               changes = {{.action = "tag.add", .objectID = *id, .url = form.URL}};
+               return Reach::kNowhere;
+             });
   if (err) return FailedSave(err, kURL);
   return messages;
 }
 
 platform::Result<Messages> UpdateTag(const TagServices& services, const platform::Context& ctx,
-                                     std::int64_t id, const models::TagForm& form,
-                                     Messages messages) {
+                                     const Actor& actor, std::int64_t id,
+                                     const models::TagForm& form, Messages messages) {
   CheckURL(services, ctx, form, id, messages);
   if (!messages.empty()) return messages;
-  platform::Error err =
-      Commit(services.commit, ctx, [&](const platform::Context& tx) -> platform::Result<Reach> {
+  const std::vector<AuditChange> changes = {
+      {.action = "tag.edit", .objectID = form.ID, .url = form.URL}};
+  platform::Error err = Commit(
+      services.commit, ctx, actor, changes,
+      [&](const platform::Context& tx) -> platform::Result<Reach> {
         // The row written is the form's: a posted id replaces the route's.
         auto reach = ReachOfTag(services, tx, form.ID);
         if (!reach) return reach;
@@ -65,14 +72,17 @@ platform::Result<Messages> UpdateTag(const TagServices& services, const platform
 }
 
 platform::Error DeleteTag(const TagServices& services, const platform::Context& ctx,
-                          std::int64_t id) {
-  return Commit(services.commit, ctx, [&](const platform::Context& tx) -> platform::Result<Reach> {
-    auto reach = ReachOfTag(services, tx, id);
-    if (!reach) return reach;
-    // Its links, all to inactive articles when the reach is the tag pages, go with it.
-    if (platform::Error failed = services.tags.Delete(tx, id)) return platform::Fail(failed);
-    return reach;
-  });
+                          const Actor& actor, std::int64_t id) {
+  return Commit(services.commit, ctx, actor, {{.action = "tag.delete", .objectID = id, .url = {}}},
+                [&](const platform::Context& tx) -> platform::Result<Reach> {
+                  auto reach = ReachOfTag(services, tx, id);
+                  if (!reach) return reach;
+                  // Its links, all to inactive articles when the reach is the tag pages, go with
+                  // it.
+                  if (platform::Error failed = services.tags.Delete(tx, id))
+                    return platform::Fail(failed);
+                  return reach;
+                });
 }
 
 }  // namespace blog::writes

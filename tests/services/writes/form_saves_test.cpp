@@ -49,8 +49,8 @@ TEST(ArticleWrites, LinkEachPostedTagOnce) {
     form.PublishTime = "2021-03-05";
     auto saved =
         test.sequence == "add article"
-            ? AddArticle(f.Articles(), {}, form, {}, test.posted, article_text::Format::HTML)
-            : UpdateArticle(f.Articles(), {}, 4, form, {}, test.posted, article_text::Format::HTML);
+            ? AddArticle(f.Articles(), {}, {}, form, {}, test.posted, article_text::Format::HTML)
+            : UpdateArticle(f.Articles(), {}, {}, 4, form, {}, test.posted, article_text::Format::HTML);
     ASSERT_TRUE(saved) << saved.error().Text();
     EXPECT_EQ(EventsOf(f, "links."), test.links);
   }

@@ -45,6 +45,13 @@ const std::string kGif = std::string("GIF89a\x01\0\x01\0\x80\0\0", 13) + std::st
                          std::string("\x2C\0\0\0\0\x01\0\x01\0\0", 10) +
                          std::string("\x02\x02\x44\x01\0", 5) + ";";
 
+const Actor kActor = {.user = "admin", .address = "10.0.0.1"};
+
+// The journal row the frame writes before its counter and COMMIT.
+std::string Audit(std::string_view change) {
+  return "audit.Record " + std::string(change) + " by admin from 10.0.0.1";
+}
+
 void Nothing(Fakes&) {}
 void Affected(Fakes& f) { f.env.cache_flush_affected = true; }
 
@@ -56,21 +63,23 @@ const std::vector<Sequence>& Sequences() {
        .setup = Nothing,
        .run =
            [](Fakes& f) {
-             return AddArticle(f.Articles(), {}, ArticleForm(0, "# Go"), {}, {3, 1, 3},
+             return AddArticle(f.Articles(), {}, kActor, ArticleForm(0, "# Go"), {}, {3, 1, 3},
                                Format::Markdown);
            },
        .journal = {"articles.GetByURL", "BEGIN", "articles.Add go", "markdown.Set 7: # Go",
-                   "links.Add 7: 3 1", "search.Index 7", "generation.Bump", "COMMIT",
-                   "cache.Empty everywhere"},
+                   "links.Add 7: 3 1", "search.Index 7", Audit("article.add 7 go"),
+                   "generation.Bump", "COMMIT", "cache.Empty everywhere"},
        .urlField = "ArticleForm.URL"},
       {.name = "add article, affected",
        .setup = Affected,
        .run =
            [](Fakes& f) {
-             return AddArticle(f.Articles(), {}, ArticleForm(0, "<p>Go</p>"), {}, {}, Format::HTML);
+             return AddArticle(f.Articles(), {}, kActor, ArticleForm(0, "<p>Go</p>"), {}, {},
+                               Format::HTML);
            },
-       .journal = {"articles.GetByURL", "BEGIN", "articles.Add go", "links.Add 7: ",
-                   "search.Index 7", "generation.Bump", "COMMIT", "cache.Empty everywhere"},
+       .journal = {"articles.GetByURL", "BEGIN", "articles.Add go",
+                   "links.Add 7: ", "search.Index 7", Audit("article.add 7 go"), "generation.Bump",
+                   "COMMIT", "cache.Empty everywhere"},
        .urlField = "ArticleForm.URL"},
       {.name = "edit article once written in Markdown",
        .setup =
@@ -81,42 +90,45 @@ const std::vector<Sequence>& Sequences() {
            },
        .run =
            [](Fakes& f) {
-             return UpdateArticle(f.Articles(), {}, 4, ArticleForm(4, "<p>Go</p>"), {}, {3, 1, 3},
-                                  Format::HTML);
+             return UpdateArticle(f.Articles(), {}, kActor, 4, ArticleForm(4, "<p>Go</p>"), {},
+                                  {3, 1, 3}, Format::HTML);
            },
        .journal = {"articles.GetByURL", "BEGIN", "articles.Update 4 go", "tags.GetByArticleID 4",
                    "markdown.Get 4", "markdown.Set 4: none", "links.Add 4: 3", "links.Delete 4: 5",
-                   "search.Index 4", "generation.Bump", "COMMIT", "cache.Empty everywhere"},
+                   "search.Index 4", Audit("article.edit 4 go"), "generation.Bump", "COMMIT",
+                   "cache.Empty everywhere"},
        .urlField = "ArticleForm.URL"},
       {.name = "delete article",
        .setup = Nothing,
-       .run = [](Fakes& f) { return NoMessages(DeleteArticle(f.Articles(), {}, 4)); },
-       .journal = {"BEGIN", "links.DeleteByArticleID 4", "articles.Delete 4", "generation.Bump",
-                   "COMMIT", "cache.Empty everywhere"}},
+       .run = [](Fakes& f) { return NoMessages(DeleteArticle(f.Articles(), {}, kActor, 4)); },
+       .journal = {"BEGIN", "links.DeleteByArticleID 4", "articles.Delete 4",
+                   Audit("article.delete 4"), "generation.Bump", "COMMIT",
+                   "cache.Empty everywhere"}},
       {.name = "add tag",
        .setup = Nothing,
-       .run = [](Fakes& f) { return AddTag(f.Tags(), {}, TagForm(0, "go"), {}); },
-       .journal = {"tags.GetByURL", "BEGIN", "tags.Add go", "generation.Bump", "COMMIT",
-                   "cache.Empty everywhere"},
+       .run = [](Fakes& f) { return AddTag(f.Tags(), {}, kActor, TagForm(0, "go"), {}); },
+       .journal = {"tags.GetByURL", "BEGIN", "tags.Add go", Audit("tag.add 6 go"),
+                   "generation.Bump", "COMMIT", "cache.Empty everywhere"},
        .urlField = "TagForm.URL"},
       // A new tag is on no page yet: nothing to empty, nothing to tell the other instances.
       {.name = "add tag, affected",
        .setup = Affected,
-       .run = [](Fakes& f) { return AddTag(f.Tags(), {}, TagForm(0, "go"), {}); },
-       .journal = {"tags.GetByURL", "BEGIN", "tags.Add go", "COMMIT"},
+       .run = [](Fakes& f) { return AddTag(f.Tags(), {}, kActor, TagForm(0, "go"), {}); },
+       .journal = {"tags.GetByURL", "BEGIN", "tags.Add go", Audit("tag.add 6 go"), "COMMIT"},
        .keptKeys = Fakes::AllKeys(),
        .urlField = "TagForm.URL"},
       {.name = "edit tag",
        .setup = Nothing,
-       .run = [](Fakes& f) { return UpdateTag(f.Tags(), {}, 5, TagForm(5, "golang"), {}); },
-       .journal = {"tags.GetByURL", "BEGIN", "tags.Update 5 golang", "generation.Bump", "COMMIT",
-                   "cache.Empty everywhere"},
+       .run = [](Fakes& f) { return UpdateTag(f.Tags(), {}, kActor, 5, TagForm(5, "golang"), {}); },
+       .journal = {"tags.GetByURL", "BEGIN", "tags.Update 5 golang", Audit("tag.edit 5 golang"),
+                   "generation.Bump", "COMMIT", "cache.Empty everywhere"},
        .urlField = "TagForm.URL"},
       {.name = "edit tag, affected, linked to no active article",
        .setup = Affected,
-       .run = [](Fakes& f) { return UpdateTag(f.Tags(), {}, 5, TagForm(5, "golang"), {}); },
+       .run = [](Fakes& f) { return UpdateTag(f.Tags(), {}, kActor, 5, TagForm(5, "golang"), {}); },
        .journal = {"tags.GetByURL", "BEGIN", "tags.IsLinkedToActiveLocked 5",
-                   "tags.Update 5 golang", "generation.Bump", "COMMIT", "cache.Empty tag pages"},
+                   "tags.Update 5 golang", Audit("tag.edit 5 golang"), "generation.Bump", "COMMIT",
+                   "cache.Empty tag pages"},
        .keptKeys = Fakes::BlindKeys(),
        .urlField = "TagForm.URL"},
       {.name = "edit tag, affected, linked to an active article",
@@ -125,34 +137,35 @@ const std::vector<Sequence>& Sequences() {
              Affected(f);
              f.tags.linkedToActive = true;
            },
-       .run = [](Fakes& f) { return UpdateTag(f.Tags(), {}, 5, TagForm(5, "golang"), {}); },
+       .run = [](Fakes& f) { return UpdateTag(f.Tags(), {}, kActor, 5, TagForm(5, "golang"), {}); },
        .journal = {"tags.GetByURL", "BEGIN", "tags.IsLinkedToActiveLocked 5",
-                   "tags.Update 5 golang", "generation.Bump", "COMMIT", "cache.Empty everywhere"},
+                   "tags.Update 5 golang", Audit("tag.edit 5 golang"), "generation.Bump", "COMMIT",
+                   "cache.Empty everywhere"},
        .urlField = "TagForm.URL"},
       {.name = "delete tag",
        .setup = Nothing,
-       .run = [](Fakes& f) { return NoMessages(DeleteTag(f.Tags(), {}, 5)); },
-       .journal = {"BEGIN", "tags.Delete 5", "generation.Bump", "COMMIT",
+       .run = [](Fakes& f) { return NoMessages(DeleteTag(f.Tags(), {}, kActor, 5)); },
+       .journal = {"BEGIN", "tags.Delete 5", Audit("tag.delete 5"), "generation.Bump", "COMMIT",
                    "cache.Empty everywhere"}},
       {.name = "delete tag, affected, linked to no active article",
        .setup = Affected,
-       .run = [](Fakes& f) { return NoMessages(DeleteTag(f.Tags(), {}, 5)); },
-       .journal = {"BEGIN", "tags.IsLinkedToActiveLocked 5", "tags.Delete 5", "generation.Bump",
-                   "COMMIT", "cache.Empty tag pages"},
+       .run = [](Fakes& f) { return NoMessages(DeleteTag(f.Tags(), {}, kActor, 5)); },
+       .journal = {"BEGIN", "tags.IsLinkedToActiveLocked 5", "tags.Delete 5", Audit("tag.delete 5"),
+                   "generation.Bump", "COMMIT", "cache.Empty tag pages"},
        .keptKeys = Fakes::BlindKeys()},
       {.name = "add media",
        .setup = Nothing,
        .run = [](Fakes& f) -> platform::Result<Messages> {
-         auto outcomes = AddMedia(f.Media(), {}, {{"dot.gif", kGif}});
+         auto outcomes = AddMedia(f.Media(), {}, kActor, {{"dot.gif", kGif}});
          if (!outcomes) return platform::Fail(outcomes.error());
          return Messages{};
        },
-       .journal = {"BEGIN", "media.GetBySha256", "media.Add dot", "generation.Bump", "COMMIT",
-                   "cache.Empty everywhere"}},
+       .journal = {"BEGIN", "media.GetBySha256", "media.Add dot", Audit("media.add 9"),
+                   "generation.Bump", "COMMIT", "cache.Empty everywhere"}},
       {.name = "delete media",
        .setup = Nothing,
-       .run = [](Fakes& f) { return NoMessages(DeleteMedia(f.Media(), {}, 9)); },
-       .journal = {"BEGIN", "media.Delete 9", "generation.Bump", "COMMIT",
+       .run = [](Fakes& f) { return NoMessages(DeleteMedia(f.Media(), {}, kActor, 9)); },
+       .journal = {"BEGIN", "media.Delete 9", Audit("media.delete 9"), "generation.Bump", "COMMIT",
                    "cache.Empty everywhere"}},
   };
   return sequences;

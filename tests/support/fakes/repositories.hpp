@@ -70,11 +70,13 @@ struct FakeTags : blog::ITagRepository {
   std::vector<blog::models::Tag> linked;  // to the article the writes ask about
   bool linkedToActive = false;
   bool used = false;  // linked to any article
+  std::int64_t addedID = 6;
 
   explicit FakeTags(Journal& j) : journal(j) {}
 
-  blog::Error Add(const blog::Context&, const blog::models::Tag& m) override {
-    return journal.Record("tags.Add", m.URL);
+  blog::Result<std::int64_t> Add(const blog::Context&, const blog::models::Tag& m) override {
+    if (blog::Error err = journal.Record("tags.Add", m.URL)) return platform::Fail(err);
+    return addedID;
   }
   blog::Error Delete(const blog::Context&, std::int64_t id) override {
     return journal.Record("tags.Delete", std::to_string(id));

@@ -49,6 +49,7 @@ struct FakeServiceProvider : blog::IServiceProvider {
   blog::ITagRepository& GetTagRepository() const override { return fakes.tags; }
   blog::ITransactions& GetTransactions() const override { return fakes.transactions; }
   blog::ICacheGeneration& GetCacheGeneration() const override { return fakes.generation; }
+  blog::IAuditRepository& GetAuditRepository() const override { return fakes.audit; }
   const blog::IStats& GetStatsService() const override { return stats; }
   blog::ISearchService& GetSearchService() const override { return fakes.search; }
 };

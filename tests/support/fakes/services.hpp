@@ -2,6 +2,7 @@
 
 #include "internal/services/writes/services.hpp"
 #include "tests/support/env/fake_env.hpp"
+#include "tests/support/fakes/audit.hpp"
 #include "tests/support/fakes/cache.hpp"
 #include "tests/support/fakes/repositories.hpp"
 #include "tests/support/fakes/transactions.hpp"
@@ -13,6 +14,7 @@ struct Fakes {
   Journal journal;
   FakeEnv env;
   FakeTransactions transactions{journal};
+  FakeAudit audit{journal};
   FakeGeneration generation{journal};
   FakeCache cache{journal};
   FakeArticles articles{journal};
@@ -22,7 +24,7 @@ struct Fakes {
   FakeSearch search{journal};
   FakeMedia media{journal};
 
-  blog::writes::CommitServices Commit() { return {transactions, generation, cache, env}; }
+  blog::writes::CommitServices Commit() { return {transactions, audit, generation, cache, env}; }
   blog::writes::ArticleServices Articles() {
     return {Commit(), articles, tags, links, markdown, search};
   }

@@ -9,6 +9,7 @@
 #include "internal/mapper/tag.hpp"
 #include "internal/models/form_values.hpp"
 #include "internal/platform/form/first_value.hpp"
+#include "internal/services/handler/admin/actor.hpp"
 #include "internal/services/handler/admin/form_page.hpp"
 #include "internal/services/handler/errors.hpp"
 #include "internal/services/writes/article.hpp"
@@ -100,7 +101,7 @@ http::Handler AddArticleHandler(const ArticlePages& pages) {
     if (c.Method() == "POST") {
       format = PostedFormat(c);
       auto posted = PostArticle(c, *check, form, [&](Messages m, const auto& ids) {
-        return writes::AddArticle(pages.writes, ctx, form, std::move(m), ids, format);
+        return writes::AddArticle(pages.writes, ctx, ActorOf(c), form, std::move(m), ids, format);
       });
       if (!posted) return posted.error();
       if (posted->empty()) {
@@ -146,7 +147,8 @@ http::Handler EditArticleHandler(const ArticlePages& pages) {
       form.ID = id;
       format = PostedFormat(c);
       auto posted = PostArticle(c, *check, form, [&](Messages m, const auto& ids) {
-        return writes::UpdateArticle(pages.writes, ctx, id, form, std::move(m), ids, format);
+        return writes::UpdateArticle(pages.writes, ctx, ActorOf(c), id, form, std::move(m), ids,
+                                     format);
       });
       if (!posted) return posted.error();
       if (posted->empty()) {
@@ -173,7 +175,7 @@ http::Handler DeleteArticleHandler(const ArticlePages& pages) {
     if (!stored) return stored.error();
 
     if (c.Method() == "POST") {
-      if (Error err = writes::DeleteArticle(pages.writes, ctx, id)) return err;
+      if (Error err = writes::DeleteArticle(pages.writes, ctx, ActorOf(c), id)) return err;
       c.Redirect("/admin");
       return {};
     }

@@ -6,6 +6,7 @@
 #include "internal/dto/values.hpp"
 #include "internal/mapper/media.hpp"
 #include "internal/platform/form/multipart.hpp"
+#include "internal/services/handler/admin/actor.hpp"
 #include "internal/services/handler/admin/form_page.hpp"
 #include "internal/services/handler/errors.hpp"
 #include "internal/services/writes/media.hpp"
@@ -71,7 +72,7 @@ platform::Result<Page> Upload(const http::Context& c, const writes::MediaService
     page.formError = "За один раз можно загрузить не больше " + std::to_string(kMaxFiles) +
                      " файлов, выбрано " + std::to_string(files.size()) + ". Ничего не сохранено.";
   } else {
-    auto outcomes = writes::AddMedia(library, c.RequestContext(), files);
+    auto outcomes = writes::AddMedia(library, c.RequestContext(), ActorOf(c), files);
     if (!outcomes) return platform::Fail(outcomes.error());
     page.outcomes = std::move(*outcomes);
   }
@@ -100,7 +101,7 @@ http::Handler DeleteMediaHandler(const writes::MediaServices& library) {
     if (!file) return NotFoundIfNoRows(file.error());
 
     if (c.Method() == "POST") {
-      if (Error err = writes::DeleteMedia(library, ctx, id)) return err;
+      if (Error err = writes::DeleteMedia(library, ctx, ActorOf(c), id)) return err;
       c.Redirect("/admin/media");
       return {};
     }

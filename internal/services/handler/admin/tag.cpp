@@ -3,6 +3,7 @@
 #include "internal/dto/values.hpp"
 #include "internal/mapper/tag.hpp"
 #include "internal/models/form_values.hpp"
+#include "internal/services/handler/admin/actor.hpp"
 #include "internal/services/handler/admin/form_page.hpp"
 #include "internal/services/writes/tag.hpp"
 
@@ -49,7 +50,8 @@ http::Handler AddTagHandler(const writes::TagServices& services) {
     if (c.Method() == "POST") {
       auto checked = check->DecodeAndValidate(c, form);
       if (!checked) return checked.error();
-      auto saved = writes::AddTag(services, c.RequestContext(), form, std::move(*checked));
+      auto saved =
+          writes::AddTag(services, c.RequestContext(), ActorOf(c), form, std::move(*checked));
       if (!saved) return saved.error();
       if (saved->empty()) {
         c.Redirect("/admin/tag");
@@ -74,7 +76,8 @@ http::Handler EditTagHandler(const writes::TagServices& services) {
     if (c.Method() == "POST") {
       auto checked = check->DecodeAndValidate(c, form);
       if (!checked) return checked.error();
-      auto saved = writes::UpdateTag(services, c.RequestContext(), id, form, std::move(*checked));
+      auto saved = writes::UpdateTag(services, c.RequestContext(), ActorOf(c), id, form,
+                                     std::move(*checked));
       if (!saved) return saved.error();
       if (saved->empty()) {
         c.Redirect("/admin/tag");
@@ -96,7 +99,7 @@ http::Handler DeleteTagHandler(const writes::TagServices& services) {
     if (!used) return used.error();
 
     if (c.Method() == "POST") {
-      if (Error err = writes::DeleteTag(services, ctx, id)) return err;
+      if (Error err = writes::DeleteTag(services, ctx, ActorOf(c), id)) return err;
       c.Redirect("/admin/tag");
       return {};
     }
