@@ -1,32 +1,15 @@
 #include "internal/platform/http/address_list.hpp"
 
-#include <arpa/inet.h>
-
 #include <optional>
 #include <string>
+
+#include "internal/platform/http/ip_address.hpp"
 
 namespace platform::http {
 
 namespace {
 
 using Bytes = std::array<unsigned char, 16>;
-
-struct Parsed {
-  Bytes bytes{};
-  bool ipv4 = false;
-};
-
-std::optional<Parsed> ParseAddress(std::string_view text) {
-  const std::string owned(text);
-  Parsed out;
-  if (inet_pton(AF_INET6, owned.c_str(), out.bytes.data()) == 1) return out;
-  if (inet_pton(AF_INET, owned.c_str(), out.bytes.data() + 12) == 1) {
-    out.bytes[10] = out.bytes[11] = 0xff;
-    out.ipv4 = true;
-    return out;
-  }
-  return std::nullopt;
-}
 
 bool SameLeadingBits(const Bytes& a, const Bytes& b, int bits) {
   for (int i = 0; bits > 0; ++i, bits -= 8) {
@@ -66,7 +49,7 @@ platform::Result<AddressList> AddressList::Parse(std::string_view text) {
     const std::size_t comma = text.find(',', start);
     const std::string_view entry = TrimBlanks(text.substr(start, comma - start));
     const std::size_t slash = entry.find('/');
-    std::optional<Parsed> address = ParseAddress(entry.substr(0, slash));
+    std::optional<IpBytes> address = ParseIpAddress(entry.substr(0, slash));
     std::optional<int> prefix;
     if (address) {
       const int most = address->ipv4 ? 32 : 128;
@@ -84,7 +67,7 @@ platform::Result<AddressList> AddressList::Parse(std::string_view text) {
 }
 
 bool AddressList::Contains(std::string_view address) const {
-  std::optional<Parsed> parsed = ParseAddress(address);
+  std::optional<IpBytes> parsed = ParseIpAddress(address);
   if (!parsed) return false;
   for (const Range& range : ranges_) {
     if (SameLeadingBits(parsed->bytes, range.bytes, range.prefix)) return true;

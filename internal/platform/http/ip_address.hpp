@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string_view>
 
 namespace platform::http {
@@ -14,5 +16,14 @@ bool IsIpv6Address(std::string_view text);
 
 // Either of the two.
 bool IsIpAddress(std::string_view text);
+
+// An address as 16 bytes, IPv4 mapped into IPv6 (::ffff:a.b.c.d), so that every spelling of
+// one address gives the same bytes.
+struct IpBytes {
+  std::array<unsigned char, 16> bytes{};
+  bool ipv4 = false;
+};
+// The bytes of an IPv4 or IPv6 address as the two checks above accept it; nullopt otherwise.
+std::optional<IpBytes> ParseIpAddress(std::string_view text);
 
 }  // namespace platform::http

@@ -1,10 +1,10 @@
 #include "internal/platform/http/login_guard.hpp"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <array>
 #include <utility>
+
+#include "internal/platform/http/ip_address.hpp"
 
 namespace platform::http {
 
@@ -13,16 +13,9 @@ namespace {
 // One key per address however it is spelled: its 16 bytes (IPv4 as mapped into IPv6), or
 // the text itself when it is no address.
 std::string KeyOf(std::string_view address) {
-  std::string text(address);
-  std::array<unsigned char, 16> bytes{};
-  if (inet_pton(AF_INET6, text.c_str(), bytes.data()) == 1) {
-    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  }
-  if (inet_pton(AF_INET, text.c_str(), bytes.data() + 12) == 1) {
-    bytes[10] = bytes[11] = 0xff;
-    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  }
-  return "?" + text;
+  const auto parsed = ParseIpAddress(address);
+  if (!parsed) return "?" + std::string(address);
+  return std::string(reinterpret_cast<const char*>(parsed->bytes.data()), parsed->bytes.size());
 }
 
 std::chrono::seconds RoundUp(LoginGuard::Clock::duration d) {
