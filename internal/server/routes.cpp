@@ -14,6 +14,7 @@
 #include "internal/services/handler/admin/tag.hpp"
 #include "internal/services/handler/feeds.hpp"
 #include "internal/services/handler/media.hpp"
+#include "internal/services/handler/old_address.hpp"
 #include "internal/services/handler/public_pages.hpp"
 
 namespace blog::server {
@@ -124,6 +125,12 @@ void RegisterRoutes(http::App& app, const std::shared_ptr<const IServiceProvider
             http::StaticFiles("../../web", StaticCachingOf(sp->GetEnvService())));
   app.Layer(http::kAllMethods, "/", http::Cors(), http::CorsHeadCheck());
   app.Layer(http::kAllMethods, "/", http::Recover(), http::PassesOn());
+  // The addresses imported articles and tags had elsewhere; they never hide a route.
+  auto oldAddresses = std::make_shared<handler::OldAddresses>(sp);
+  app.Layer(http::kGetHead, "/",
+            [oldAddresses](http::Context& c) { return oldAddresses->ServeNumbered(c); },
+            http::PassesOn());
+  app.Fallback(http::kGetHead, [oldAddresses](http::Context& c) { return oldAddresses->Serve(c); });
   app.Endpoint(http::kGetHead, "/", handler::MainPageHandler(sp));
   app.Endpoint(http::kGetHead, "/tag/:tag", handler::TagHandler(sp));
   app.Endpoint(http::kGetHead, "/article/:article", handler::ArticleHandler(sp));

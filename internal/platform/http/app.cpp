@@ -80,6 +80,12 @@ void App::Endpoint(Methods methods, std::string_view pattern, Handler handler) {
 
 Group App::Group(std::string_view prefix) { return http::Group(*this, std::string(prefix)); }
 
+void App::Fallback(Methods methods, Handler handler) {
+  for (int m = 0; m < kMethodCount; ++m) {
+    if (methods & Bit(static_cast<Method>(m))) fallback_[m] = handler;
+  }
+}
+
 void Group::Layer(Methods methods, Handler handler) {
   app_.Layer(methods, prefix_, std::move(handler));
 }
@@ -178,7 +184,11 @@ platform::Error App::NoEndpoint(Context& ctx) const {
       }
     }
   }
-  if (allow.empty()) return platform::Error::Status(404, "Not Found");
+  if (allow.empty()) {
+    const Handler& fallback = fallback_[static_cast<std::size_t>(*ctx.KnownMethod())];
+    if (fallback) return fallback(ctx);
+    return platform::Error::Status(404, "Not Found");
+  }
   ctx.Res().SetHeader("Allow", allow);
   return platform::Error::Status(405, "Method Not Allowed");
 }

@@ -61,6 +61,9 @@ class App {
   void Endpoint(Methods methods, std::string_view pattern, Handler handler);
   // Routes under a common prefix.
   http::Group Group(std::string_view prefix);
+  // Runs, in place of the 404, for a request whose path no endpoint of any method matches,
+  // once every layer has passed it on; it may answer, or return the 404 itself.
+  void Fallback(Methods methods, Handler handler);
 
   // Dispatches one request in full, error handler included. The server calls this for every
   // request it reads; the body is returned even for HEAD (the server leaves it out).
@@ -102,6 +105,7 @@ class App {
   Config config_;
   std::vector<Route> routes_;
   std::array<std::vector<std::size_t>, kMethodCount> byMethod_;
+  std::array<Handler, kMethodCount> fallback_;
 };
 
 class Group {

@@ -27,12 +27,35 @@ struct FakeStats : blog::IStats {
   blog::MailStats FailureMails() const override { return {}; }
 };
 
+// Remembers nothing and knows no old address.
+struct FakeImports : blog::IImportRepository, blog::IOldAddressRepository {
+  platform::Result<std::optional<std::int64_t>> FindArticle(const platform::Context&,
+                                                            std::string_view,
+                                                            std::string_view) override {
+    return std::nullopt;
+  }
+  platform::Error RememberArticle(const platform::Context&, std::string_view, std::string_view,
+                                  std::int64_t) override {
+    return {};
+  }
+  platform::Result<bool> AddOldAddress(const platform::Context&, std::string_view,
+                                       std::optional<std::int64_t>,
+                                       std::optional<std::int64_t>) override {
+    return true;
+  }
+  platform::Result<std::optional<blog::OldAddressTarget>> Find(const platform::Context&,
+                                                               std::string_view) override {
+    return std::nullopt;
+  }
+};
+
 // The container over the fakes: each getter hands out the fake of its service.
 struct FakeServiceProvider : blog::IServiceProvider {
   Fakes& fakes;
   mutable FakeMailer mailer;
   mutable FakeFailureMailer failureMailer;
   FakeStats stats;
+  mutable FakeImports imports;
 
   explicit FakeServiceProvider(Fakes& f) : fakes(f) {}
 
@@ -52,6 +75,8 @@ struct FakeServiceProvider : blog::IServiceProvider {
   blog::IAuditRepository& GetAuditRepository() const override { return fakes.audit; }
   const blog::IStats& GetStatsService() const override { return stats; }
   blog::ISearchService& GetSearchService() const override { return fakes.search; }
+  blog::IImportRepository& GetImportRepository() const override { return imports; }
+  blog::IOldAddressRepository& GetOldAddressRepository() const override { return imports; }
 };
 
 }  // namespace test_support
