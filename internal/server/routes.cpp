@@ -127,9 +127,10 @@ void RegisterRoutes(http::App& app, const std::shared_ptr<const IServiceProvider
   app.Layer(http::kAllMethods, "/", http::Recover(), http::PassesOn());
   // The addresses imported articles and tags had elsewhere; they never hide a route.
   auto oldAddresses = std::make_shared<handler::OldAddresses>(sp);
-  app.Layer(http::kGetHead, "/",
-            [oldAddresses](http::Context& c) { return oldAddresses->ServeNumbered(c); },
-            http::PassesOn());
+  app.Layer(
+      http::kGetHead, "/",
+      [oldAddresses](http::Context& c) { return oldAddresses->ServeNumbered(c); },
+      http::PassesOn());
   app.Fallback(http::kGetHead, [oldAddresses](http::Context& c) { return oldAddresses->Serve(c); });
   app.Endpoint(http::kGetHead, "/", handler::MainPageHandler(sp));
   app.Endpoint(http::kGetHead, "/tag/:tag", handler::TagHandler(sp));
