@@ -94,14 +94,24 @@ platform::Result<std::optional<std::string>> ElementStream::Next() {
           platform::Error("a document type or entity declaration is refused (no entities)"));
     } else if (!start && rest.starts_with(open) && rest.size() > open.size() &&
                IsNameEnd(rest[open.size()])) {
-      head_.append(buf_, 0, lt);
+      if (inHead_) head_.append(buf_, 0, lt);
       inHead_ = false;
+      if (head_.size() > limits_.head)
+        return platform::Fail(platform::Error("the document's head is too large"));
+      const std::size_t gt = Find(">", lt);
+      if (gt == std::string::npos) return platform::Fail(platform::Error("the file is cut short"));
+      if (buf_[gt - 1] == '/') {  // an empty element, <item/>
+        scan_ = gt + 1;
+        return std::optional<std::string>(buf_.substr(lt, gt + 1 - lt));
+      }
       start = lt;
-      scan_ = lt + 1;
+      scan_ = gt + 1;
     } else if (start && rest.starts_with(close) && rest.size() > close.size() &&
                IsNameEnd(rest[close.size()])) {
       const std::size_t gt = Find(">", lt);
       if (gt == std::string::npos) return platform::Fail(platform::Error("the file is cut short"));
+      if (gt + 1 - *start > limits_.element)
+        return platform::Fail(platform::Error("an element <" + element_ + "> is too large"));
       std::string text = buf_.substr(*start, gt + 1 - *start);
       scan_ = gt + 1;
       return std::optional<std::string>(std::move(text));
