@@ -14,6 +14,11 @@ bool IsNameEnd(char c) {
 
 }  // namespace
 
+const platform::Error& ErrDeclaration() {
+  static const platform::Error err("a document type or entity declaration is refused (no entities)");
+  return err;
+}
+
 platform::Result<ElementStream> ElementStream::Open(const std::string& path, std::string element,
                                                     std::string root, Limits limits) {
   ElementStream stream;
@@ -90,8 +95,7 @@ platform::Result<std::optional<std::string>> ElementStream::Next() {
     } else if (rest.starts_with("<?")) {
       if (platform::Error err = skipTo("?>")) return platform::Fail(err);
     } else if (rest.starts_with("<!")) {
-      return platform::Fail(
-          platform::Error("a document type or entity declaration is refused (no entities)"));
+      return platform::Fail(ErrDeclaration());
     } else if (!start && rest.starts_with(open) && rest.size() > open.size() &&
                IsNameEnd(rest[open.size()])) {
       if (inHead_) head_.append(buf_, 0, lt);

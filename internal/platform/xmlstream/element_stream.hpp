@@ -16,6 +16,9 @@ namespace platform::xmlstream {
 // for elements. A document type declaration or an entity declaration anywhere refuses the
 // file (no outside entities, no expansion), as does a cut file: an element, comment or
 // section left open, or no end tag of the root `root`.
+// The error of a document type or entity declaration, recognised with Is().
+const platform::Error& ErrDeclaration();
+
 class ElementStream {
  public:
   struct Limits {

@@ -39,6 +39,12 @@ platform::Error WxrReader::ReadHead() {
 
 platform::Result<std::optional<WxrItem>> WxrReader::Next() {
   auto text = stream_.Next();
+  // A file that ends before its first item may be of another format altogether: that is the
+  // reason to give, unless it declared entities.
+  if (!text && !headRead_ && !text.error().Is(platform::xmlstream::ErrDeclaration())) {
+    headRead_ = true;
+    if (platform::Error err = ReadHead()) return platform::Fail(err);
+  }
   if (!text) return platform::Fail(text.error());
   if (!headRead_) {
     headRead_ = true;
