@@ -15,7 +15,8 @@ bool IsNameEnd(char c) {
 }  // namespace
 
 const platform::Error& ErrDeclaration() {
-  static const platform::Error err("a document type or entity declaration is refused (no entities)");
+  static const platform::Error err(
+      "a document type or entity declaration is refused (no entities)");
   return err;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace blog::importer {
 
@@ -277,23 +278,6 @@ ConvertedContent ConvertWordPressContent(std::string_view content) {
   text = WithBlocksSetAside(text, blocks, converted.unknownShortcodes);
   converted.html = WithBlocksBack(Paragraphs(text), blocks);
   return converted;
-}
-
-std::vector<std::string> UploadAddresses(std::string_view html) {
-  std::vector<std::string> found;
-  for (std::string_view attribute : {"src=\"", "href=\""}) {
-    for (std::size_t at = html.find(attribute); at != std::string_view::npos;
-         at = html.find(attribute, at + 1)) {
-      const std::size_t begin = at + attribute.size();
-      const std::size_t end = html.find('"', begin);
-      if (end == std::string_view::npos) break;
-      const std::string address(html.substr(begin, end - begin));
-      if (address.find("/wp-content/uploads/") != std::string::npos &&
-          std::ranges::find(found, address) == found.end())
-        found.push_back(address);
-    }
-  }
-  return found;
 }
 
 }  // namespace blog::importer

@@ -3,7 +3,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace blog::importer {
 
@@ -20,9 +19,5 @@ struct ConvertedContent {
 // that wpautop would wrap gets its paragraphs from double newlines and a <br /> for each
 // single one. Other shortcodes stay as they are and are named.
 ConvertedContent ConvertWordPressContent(std::string_view content);
-
-// Every address in a src="…" or href="…" attribute of the HTML that points into the blog's
-// uploads ("/wp-content/uploads/"), each once, in order of appearance.
-std::vector<std::string> UploadAddresses(std::string_view html);
 
 }  // namespace blog::importer

@@ -32,10 +32,11 @@ TEST_F(WordPressImport, PostsBecomeArticlesWithTheirPicturesTagsAndOldAddresses)
         "- запись 105 «Личное»: личная запись, импортирована неактивной\n"})
     EXPECT_THAT(run.out, HasSubstr(line));
 
-  EXPECT_THAT(Column("SELECT CONCAT(url, ' ', publish_time, ' ', is_active) FROM article ORDER BY id"),
-              ElementsAre("clash 2024-01-10 08:30:00 1", "privet-mir 2019-05-12 07:00:00 1",
-                          "draft-post 2020-01-02 03:04:05 0", "clash-2 2021-03-04 09:00:00 1",
-                          "private-note 2021-04-01 09:00:00 0", "search 2021-05-01 09:00:00 1"));
+  EXPECT_THAT(
+      Column("SELECT CONCAT(url, ' ', publish_time, ' ', is_active) FROM article ORDER BY id"),
+      ElementsAre("clash 2024-01-10 08:30:00 1", "privet-mir 2019-05-12 07:00:00 1",
+                  "draft-post 2020-01-02 03:04:05 0", "clash-2 2021-03-04 09:00:00 1",
+                  "private-note 2021-04-01 09:00:00 0", "search 2021-05-01 09:00:00 1"));
   const HttpReply article = Get("/article/privet-mir");
   ASSERT_EQ(article.status, 200);
   EXPECT_THAT(article.body, HasSubstr("<p>Первая запись с блоками.</p>"));
@@ -53,12 +54,15 @@ TEST_F(WordPressImport, PostsBecomeArticlesWithTheirPicturesTagsAndOldAddresses)
     const char* now;
   };
   for (const Moved& m : {
-           Moved{"/2019/05/%D0%BF%D1%80%D0%B8%D0%B2%D0%B5%D1%82-%D0%BC%D0%B8%D1%80/", "/article/privet-mir"},
-           Moved{"/2019/05/%d0%bf%d1%80%d0%b8%d0%b2%d0%b5%d1%82-%d0%bc%d0%b8%d1%80", "/article/privet-mir"},
+           Moved{"/2019/05/%D0%BF%D1%80%D0%B8%D0%B2%D0%B5%D1%82-%D0%BC%D0%B8%D1%80/",
+                 "/article/privet-mir"},
+           Moved{"/2019/05/%d0%bf%d1%80%d0%b8%d0%b2%d0%b5%d1%82-%d0%bc%d0%b8%d1%80",
+                 "/article/privet-mir"},
            Moved{"/?p=101", "/article/privet-mir"},
            Moved{"/?utm_source=forum&p=104", "/article/clash-2"},
            Moved{"/2021/03/clash/", "/article/clash-2"},
-           Moved{"/category/%d0%b1%d0%b0%d0%b7%d1%8b-%d0%b4%d0%b0%d0%bd%d0%bd%d1%8b%d1%85/", "/tag/bazy-dannykh"},
+           Moved{"/category/%d0%b1%d0%b0%d0%b7%d1%8b-%d0%b4%d0%b0%d0%bd%d0%bd%d1%8b%d1%85/",
+                 "/tag/bazy-dannykh"},
        }) {
     const HttpReply moved = Get(m.old);
     EXPECT_EQ(moved.status, 301) << m.old;
@@ -110,9 +114,10 @@ TEST_F(WordPressImport, RefusedInputsWriteNothing) {
   };
   const std::vector<Case> cases = {
       {"doctype",
-       {"-wordpress", File("doctype.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE rss [<!ENTITY a "
-                                          "\"a\"><!ENTITY b \"&a;&a;&a;&a;\">]>\n" +
-                                              wxr.substr(wxr.find("<rss")))
+       {"-wordpress", File("doctype.xml",
+                           "<?xml version=\"1.0\"?>\n<!DOCTYPE rss [<!ENTITY a "
+                           "\"a\"><!ENTITY b \"&a;&a;&a;&a;\">]>\n" +
+                               wxr.substr(wxr.find("<rss")))
                           .string()},
        "entity"},
       {"entity",
@@ -121,14 +126,18 @@ TEST_F(WordPressImport, RefusedInputsWriteNothing) {
                                                 "</channel></rss>")
                           .string()},
        "entity"},
-      {"truncated", {"-wordpress", File("cut.xml", wxr.substr(0, wxr.size() * 2 / 3)).string()}, "cut"},
+      {"truncated",
+       {"-wordpress", File("cut.xml", wxr.substr(0, wxr.size() * 2 / 3)).string()},
+       "cut"},
       {"other format",
-       {"-wordpress",
-        File("atom.xml", "<?xml version=\"1.0\"?><feed xmlns=\"http://www.w3.org/2005/Atom\">"
-                         "<entry><title>x</title></entry></feed>")
-            .string()},
+       {"-wordpress", File("atom.xml",
+                           "<?xml version=\"1.0\"?><feed xmlns=\"http://www.w3.org/2005/Atom\">"
+                           "<entry><title>x</title></entry></feed>")
+                          .string()},
        "not a WordPress export"},
-      {"json", {"-wordpress", File("ghost.json", "{\"db\": []}").string()}, "not a WordPress export"},
+      {"json",
+       {"-wordpress", File("ghost.json", "{\"db\": []}").string()},
+       "not a WordPress export"},
       {"escaping zip",
        {"-wordpress", kExport, "-pictures", Zip("evil.zip", {{"../../evil.png", "x"}}).string()},
        "outside"},

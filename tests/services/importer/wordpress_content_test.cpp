@@ -1,10 +1,12 @@
 #include "internal/services/importer/wordpress_content.hpp"
+#include "internal/services/importer/batches.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace {
 
+using blog::importer::AddressesWith;
 using blog::importer::ConvertWordPressContent;
 using ::testing::ElementsAre;
 
@@ -63,10 +65,10 @@ TEST(Conversion, NamesTheShortcodesItLeavesAsText) {
 
 TEST(Conversion, FindsTheAddressesIntoTheUploads) {
   EXPECT_THAT(
-      blog::importer::UploadAddresses(
-          "<a href=\"https://o/wp-content/uploads/a.png\"><img "
-          "src=\"https://o/wp-content/uploads/a.png\"></a><img src=\"/other/b.png\">"
-          "<img src=\"https://o/wp-content/uploads/2019/c.jpg\">"),
+      AddressesWith("<a href=\"https://o/wp-content/uploads/a.png\"><img "
+                    "src=\"https://o/wp-content/uploads/a.png\"></a><img src=\"/other/b.png\">"
+                    "<img src=\"https://o/wp-content/uploads/2019/c.jpg\">",
+                    "/wp-content/uploads/"),
       ElementsAre("https://o/wp-content/uploads/a.png", "https://o/wp-content/uploads/2019/c.jpg"));
 }
 
