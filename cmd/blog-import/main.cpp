@@ -16,11 +16,13 @@ int main(int argc, char* argv[]) {
   const std::string& config = flags.String("config", "../../config/.env", "path to .env config");
   const std::string& wordpress =
       flags.String("wordpress", "", "a WordPress export (WXR, from Tools → Export)");
+  const std::string& ghost = flags.String("ghost", "", "a Ghost export (its JSON file)");
   const std::string& pictures = flags.String(
-      "pictures", "", "a zip or tar of the blog's wp-content/uploads, for its pictures");
+      "pictures", "",
+      "a zip or tar of the blog's pictures: wp-content/uploads, or Ghost's content/images");
   flags.ParseOrExit(argc, argv);
-  if (wordpress.empty()) {
-    std::cerr << "blog-import: -wordpress is needed\n" << flags.Usage();
+  if (wordpress.empty() == ghost.empty()) {
+    std::cerr << "blog-import: one of -wordpress and -ghost is needed\n" << flags.Usage();
     return 2;
   }
 
@@ -42,7 +44,7 @@ int main(int argc, char* argv[]) {
 
   const bool terminal = ::isatty(STDERR_FILENO) == 1;
   blog::importer::ImportOptions options{
-      .exportFile = wordpress,
+      .exportFile = wordpress.empty() ? ghost : wordpress,
       .pictures = pictures.empty() ? std::nullopt : std::optional<std::filesystem::path>(pictures),
       .actor = {.user = "blog-import", .address = "command line"},
       .progress = [terminal](std::int64_t done, std::int64_t total) {
@@ -50,7 +52,9 @@ int main(int argc, char* argv[]) {
           std::fprintf(stderr, "\rимпорт: %lld из %lld", static_cast<long long>(done),
                        static_cast<long long>(total));
       }};
-  auto report = blog::importer::ImportWordPress(services, platform::Context(), options);
+  auto report = wordpress.empty()
+                    ? blog::importer::ImportGhost(services, platform::Context(), options)
+                    : blog::importer::ImportWordPress(services, platform::Context(), options);
   if (terminal) std::fputs("\n", stderr);
   if (!report) {
     std::cerr << "blog-import: " << report.error().Text() << "\n";

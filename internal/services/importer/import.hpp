@@ -27,4 +27,10 @@ platform::Result<Report> ImportWordPress(const writes::ImportServices& services,
                                          const platform::Context& ctx,
                                          const ImportOptions& options);
 
+// Imports a Ghost export (its JSON, versions 1 to 5): the posts with their HTML, or the HTML
+// rendered from the editor's document where the export has none, custom excerpt, dates,
+// status, tags and feature image; `pictures` is then a zip or tar of content/images.
+platform::Result<Report> ImportGhost(const writes::ImportServices& services,
+                                     const platform::Context& ctx, const ImportOptions& options);
+
 }  // namespace blog::importer
