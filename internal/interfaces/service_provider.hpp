@@ -2,6 +2,7 @@
 
 #include "internal/interfaces/article_markdown.hpp"
 #include "internal/interfaces/audit.hpp"
+#include "internal/interfaces/backup.hpp"
 #include "internal/interfaces/cache.hpp"
 #include "internal/interfaces/cache_generation.hpp"
 #include "internal/interfaces/env.hpp"
@@ -42,6 +43,8 @@ class IServiceProvider {
   // What imports remember of the blogs they came from, and the old addresses they kept.
   virtual IImportRepository& GetImportRepository() const = 0;
   virtual IOldAddressRepository& GetOldAddressRepository() const = 0;
+  // The rows of export and restore.
+  virtual IBackupRepository& GetBackupRepository() const = 0;
 };
 
 }  // namespace blog

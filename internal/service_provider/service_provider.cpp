@@ -4,6 +4,7 @@
 #include "internal/repositories/article.hpp"
 #include "internal/repositories/article_tag.hpp"
 #include "internal/repositories/audit.hpp"
+#include "internal/repositories/backup.hpp"
 #include "internal/repositories/imports.hpp"
 #include "internal/repositories/media.hpp"
 #include "internal/repositories/search.hpp"
@@ -75,6 +76,7 @@ class ServiceProvider final : public IServiceProvider {
   std::shared_ptr<IAuditRepository> auditRepository;
   std::shared_ptr<IImportRepository> importRepository;
   std::shared_ptr<IOldAddressRepository> oldAddressRepository;
+  std::shared_ptr<IBackupRepository> backupRepository;
 
   IArticleRepository& GetArticleRepository() const override { return *articleRepository; }
   IArticleTagRepository& GetArticleTagRepository() const override { return *articleTagRepository; }
@@ -93,9 +95,8 @@ class ServiceProvider final : public IServiceProvider {
   const IStats& GetStatsService() const override { return *stats; }
   ISearchService& GetSearchService() const override { return *search; }
   IImportRepository& GetImportRepository() const override { return *importRepository; }
-  IOldAddressRepository& GetOldAddressRepository() const override {
-    return *oldAddressRepository;
-  }
+  IOldAddressRepository& GetOldAddressRepository() const override { return *oldAddressRepository; }
+  IBackupRepository& GetBackupRepository() const override { return *backupRepository; }
 };
 
 }  // namespace
@@ -129,6 +130,7 @@ platform::Result<std::shared_ptr<const IServiceProvider>> Init(int argc, const c
   sp->auditRepository = repositories::NewAuditRepository(*pool);
   sp->importRepository = repositories::NewImportRepository(*pool);
   sp->oldAddressRepository = repositories::NewOldAddressRepository(*pool);
+  sp->backupRepository = repositories::NewBackupRepository(*pool);
   sp->mailer = mailer::Init(*sp->env);
   sp->failureMailer = mailer::NewFailureMailer(sp->mailer, sp->env->GetAdminEmail(),
                                                "Ошибка на сайте " + std::string(site::kDomain));

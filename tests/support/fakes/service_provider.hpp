@@ -49,6 +49,25 @@ struct FakeImports : blog::IImportRepository, blog::IOldAddressRepository {
   }
 };
 
+// Holds no rows.
+struct FakeBackup : blog::IBackupRepository {
+  platform::Result<std::vector<blog::TableRow>> Read(const platform::Context&,
+                                                     const blog::TableSpec&, const blog::TableRow&,
+                                                     std::size_t) override {
+    return std::vector<blog::TableRow>();
+  }
+  platform::Error Insert(const platform::Context&, const blog::TableSpec&,
+                         const std::vector<blog::TableRow>&) override {
+    return {};
+  }
+  platform::Result<bool> IsEmpty(const platform::Context&, const blog::TableSpec&) override {
+    return true;
+  }
+  platform::Error DeleteAll(const platform::Context&, const blog::TableSpec&) override {
+    return {};
+  }
+};
+
 // The container over the fakes: each getter hands out the fake of its service.
 struct FakeServiceProvider : blog::IServiceProvider {
   Fakes& fakes;
@@ -56,6 +75,7 @@ struct FakeServiceProvider : blog::IServiceProvider {
   mutable FakeFailureMailer failureMailer;
   FakeStats stats;
   mutable FakeImports imports;
+  mutable FakeBackup backup;
 
   explicit FakeServiceProvider(Fakes& f) : fakes(f) {}
 
@@ -77,6 +97,7 @@ struct FakeServiceProvider : blog::IServiceProvider {
   blog::ISearchService& GetSearchService() const override { return fakes.search; }
   blog::IImportRepository& GetImportRepository() const override { return imports; }
   blog::IOldAddressRepository& GetOldAddressRepository() const override { return imports; }
+  blog::IBackupRepository& GetBackupRepository() const override { return backup; }
 };
 
 }  // namespace test_support
