@@ -295,11 +295,16 @@ TEST(Server, ALargeBodyRouteStreamsItsBodyIntoAFileAndEveryOtherKeepsTheLimit) {
     ASSERT_TRUE(
         other->SendRaw("POST /size HTTP/1.1\r\nHost: x\r\nContent-Length: 4194305\r\n\r\n"));
     ASSERT_TRUE(other->Read());
+    auto chunks = s.Connect();
+    std::string req = "POST /size HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (int i = 0; i < 5; ++i) req += "100000\r\n" + std::string(1 << 20, 's') + "\r\n";
+    chunks->SendRaw(req + "0\r\n\r\n");
+    ASSERT_TRUE(chunks->Read());
     auto get = s.Connect();
     ASSERT_TRUE(get->SendRaw("GET /upload HTTP/1.1\r\nHost: x\r\nContent-Length: 4194305\r\n\r\n"));
     ASSERT_TRUE(get->Read());
   }
-  EXPECT_EQ(rec.Get(), std::vector<std::string>(4, "413 Request Entity Too Large"));
+  EXPECT_EQ(rec.Get(), std::vector<std::string>(5, "413 Request Entity Too Large"));
 }
 
 TEST(Server, ACleanCloseCausesNothingAndATruncatedRequestIsABadRequest) {
