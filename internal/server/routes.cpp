@@ -9,6 +9,7 @@
 #include "internal/server/metrics_page.hpp"
 #include "internal/services/handler/admin/article.hpp"
 #include "internal/services/handler/admin/audit.hpp"
+#include "internal/services/handler/admin/import_export.hpp"
 #include "internal/services/handler/admin/media.hpp"
 #include "internal/services/handler/admin/preview.hpp"
 #include "internal/services/handler/admin/tag.hpp"
@@ -56,6 +57,16 @@ writes::TagServices TagServicesOf(const IServiceProvider& sp) {
 
 writes::MediaServices MediaServicesOf(const IServiceProvider& sp) {
   return {.commit = CommitServicesOf(sp), .media = sp.GetMediaRepository()};
+}
+
+writes::ImportServices ImportServicesOf(const IServiceProvider& sp) {
+  return {.commit = CommitServicesOf(sp),
+          .articles = sp.GetArticleRepository(),
+          .tags = sp.GetTagRepository(),
+          .links = sp.GetArticleTagRepository(),
+          .search = sp.GetSearchService(),
+          .media = sp.GetMediaRepository(),
+          .imports = sp.GetImportRepository()};
 }
 
 // The admin handlers hold references into the container: each keeps it alive as long as the
@@ -115,6 +126,20 @@ void RegisterAdmin(http::App& app, const std::shared_ptr<const IServiceProvider>
                  HoldingContainer(sp, handler::admin::MediaHandler(media)));
   admin.Endpoint(http::kAllMethods, "/media/delete/:id<int>",
                  HoldingContainer(sp, handler::admin::DeleteMediaHandler(media)));
+  // One import at a time, whose files alone may be larger than the request limit.
+  auto job = std::make_shared<importer::ImportJob>(ImportServicesOf(*sp), sp);
+  auto holdingJob = [job](http::Handler handler) {
+    return [job, handler = std::move(handler)](http::Context& c) { return handler(c); };
+  };
+  app.LargeBody("/admin/import/file", handler::admin::kImportUploadLimit);
+  admin.Endpoint(http::kGetHead, "/import", holdingJob(handler::admin::ImportPageHandler(*job)));
+  admin.Endpoint(http::kPost, "/import/file", holdingJob(handler::admin::ImportFileHandler(*job)));
+  admin.Endpoint(http::kPost, "/import/start",
+                 holdingJob(handler::admin::ImportStartHandler(*job)));
+  admin.Endpoint(http::kGetHead, "/import/status",
+                 holdingJob(handler::admin::ImportStatusHandler(*job)));
+  admin.Endpoint(http::kGetHead, "/export",
+                 HoldingContainer(sp, handler::admin::ExportHandler(sp->GetBackupRepository())));
 }
 
 }  // namespace

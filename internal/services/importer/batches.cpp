@@ -21,8 +21,10 @@ platform::Error Batches::Add(const std::string& source, Pending pending) {
     if (platform::Error err = Flush()) return err;
   }
   source_ = source;
+  for (const writes::ImportedPicture& picture : pending.article.pictures)
+    pictureBytes_ += picture.bytes.size();
   pending_.push_back(std::move(pending));
-  if (pending_.size() >= kSize) return Flush();
+  if (pending_.size() >= kSize || pictureBytes_ >= kPictureBytes) return Flush();
   return {};
 }
 
@@ -50,6 +52,7 @@ platform::Error Batches::Flush() {
                               "» занят, записана как «" + outcome.url + "»");
   }
   pending_.clear();
+  pictureBytes_ = 0;
   return {};
 }
 

@@ -23,12 +23,14 @@ struct Pending {
 class Batches {
  public:
   static constexpr std::size_t kSize = 100;
+  // A batch is written sooner once its pictures hold this much.
+  static constexpr std::size_t kPictureBytes = 32u << 20;
 
   Batches(const writes::ImportServices& services, const platform::Context& ctx, const Actor& actor,
           Report& report)
       : services_(services), ctx_(ctx), actor_(actor), report_(report) {}
 
-  // Writes the batch once it is full.
+  // Writes the batch once it is full, by articles or by the bytes of their pictures.
   platform::Error Add(const std::string& source, Pending pending);
   // Writes what is gathered.
   platform::Error Flush();
@@ -40,6 +42,7 @@ class Batches {
   Report& report_;
   std::string source_;
   std::vector<Pending> pending_;
+  std::size_t pictureBytes_ = 0;
 };
 
 // The text cut to a column's 255 characters, with a line in the report when it was longer.
