@@ -92,7 +92,8 @@ int main(int argc, char* argv[]) {
   if (!sp) platform::log::Fatal(sp.error().Text());
   const blog::IServiceProvider& c = **sp;
   if (!exportTo.empty()) {
-    auto counts = blog::backup::Export(c.GetBackupRepository(), platform::Context(), exportTo);
+    auto counts = blog::backup::Export(c.GetBackupRepository(), c.GetTransactions(),
+                                       platform::Context(), exportTo);
     if (!counts) return Refused(counts.error());
     PrintCounts(*counts);
     return 0;

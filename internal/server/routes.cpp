@@ -139,7 +139,8 @@ void RegisterAdmin(http::App& app, const std::shared_ptr<const IServiceProvider>
   admin.Endpoint(http::kGetHead, "/import/status",
                  holdingJob(handler::admin::ImportStatusHandler(*job)));
   admin.Endpoint(http::kGetHead, "/export",
-                 HoldingContainer(sp, handler::admin::ExportHandler(sp->GetBackupRepository())));
+                 HoldingContainer(sp, handler::admin::ExportHandler(sp->GetBackupRepository(),
+                                                                    sp->GetTransactions())));
 }
 
 }  // namespace

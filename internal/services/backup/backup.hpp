@@ -7,6 +7,7 @@
 #include <string>
 
 #include "internal/interfaces/backup.hpp"
+#include "internal/interfaces/transactions.hpp"
 #include "internal/services/writes/services.hpp"
 
 namespace blog::backup {
@@ -19,9 +20,11 @@ using Counts = std::map<std::string, std::int64_t>;
 // ("tables/article/000001.jsonl"), the bytes of a table's binary column as entries of their own
 // beside the row that holds them ("tables/media/000001.jsonl" with "tables/media/12.bin"), and
 // last "manifest.json": the version, the tables with their columns and counts, and the
-// SHA-256 of every entry. At most a piece, or one picture, is in memory at a time.
-platform::Result<Counts> Export(IBackupRepository& rows, const platform::Context& ctx,
-                                const std::filesystem::path& file);
+// SHA-256 of every entry. At most a piece, or one picture, is in memory at a time. The rows
+// are read in one transaction, so the archive holds the database as it was at one moment
+// while the blog goes on.
+platform::Result<Counts> Export(IBackupRepository& rows, ITransactions& transactions,
+                                const platform::Context& ctx, const std::filesystem::path& file);
 
 struct RestoreServices {
   writes::CommitServices commit;

@@ -98,21 +98,26 @@ class Writer {
 
 }  // namespace
 
-platform::Result<Counts> Export(IBackupRepository& rows, const platform::Context& ctx,
-                                const std::filesystem::path& file) {
-  auto out = platform::archive::TarGzWriter::Create(file);
-  if (!out) return platform::Fail(out.error());
-  Writer writer(std::move(*out));
-  if (platform::Error err =
-          writer.Add("format", std::string(kFormat) + " " + std::to_string(kFormatVersion) + "\n"))
-    return platform::Fail(err);
+platform::Result<Counts> Export(IBackupRepository& rows, ITransactions& transactions,
+                                const platform::Context& ctx, const std::filesystem::path& file) {
   Counts counts;
-  for (const TableSpec& table : Tables()) {
-    auto count = writer.Table(rows, ctx, table);
-    if (!count) return platform::Fail(count.error());
-    counts[std::string(table.name)] = *count;
-  }
-  if (platform::Error err = writer.Finish(counts)) return platform::Fail(err);
+  // Every read sees the database as it was at the first one, however long the export takes.
+  platform::Error err = transactions.InTransaction(ctx, [&](const platform::Context& tx) {
+    counts.clear();
+    auto out = platform::archive::TarGzWriter::Create(file);
+    if (!out) return out.error();
+    Writer writer(std::move(*out));
+    if (platform::Error failed = writer.Add(
+            "format", std::string(kFormat) + " " + std::to_string(kFormatVersion) + "\n"))
+      return failed;
+    for (const TableSpec& table : Tables()) {
+      auto count = writer.Table(rows, tx, table);
+      if (!count) return count.error();
+      counts[std::string(table.name)] = *count;
+    }
+    return writer.Finish(counts);
+  });
+  if (err) return platform::Fail(err);
   return counts;
 }
 

@@ -99,13 +99,13 @@ http::Handler ImportStatusHandler(importer::ImportJob& job) {
   };
 }
 
-http::Handler ExportHandler(IBackupRepository& rows) {
-  return [&rows](http::Context& c) -> platform::Error {
+http::Handler ExportHandler(IBackupRepository& rows, ITransactions& transactions) {
+  return [&rows, &transactions](http::Context& c) -> platform::Error {
     std::string path = (std::filesystem::temp_directory_path() / "blog-export-XXXXXX").string();
     const int fd = ::mkstemp(path.data());
     if (fd < 0) return platform::Error("cannot make a temporary file for the export");
     ::close(fd);
-    auto counts = backup::Export(rows, c.RequestContext(), path);
+    auto counts = backup::Export(rows, transactions, c.RequestContext(), path);
     auto file = counts ? http::OpenFile::Open(path)
                        : platform::Result<std::shared_ptr<const http::OpenFile>>();
     // The open file is read as the answer goes; its name is no longer needed.

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "internal/interfaces/backup.hpp"
+#include "internal/interfaces/transactions.hpp"
 #include "internal/platform/http/app.hpp"
 #include "internal/services/importer/job.hpp"
 
@@ -19,6 +20,6 @@ platform::http::Handler ImportPageHandler(importer::ImportJob& job);
 platform::http::Handler ImportFileHandler(importer::ImportJob& job);
 platform::http::Handler ImportStartHandler(importer::ImportJob& job);
 platform::http::Handler ImportStatusHandler(importer::ImportJob& job);
-platform::http::Handler ExportHandler(IBackupRepository& rows);
+platform::http::Handler ExportHandler(IBackupRepository& rows, ITransactions& transactions);
 
 }  // namespace blog::handler::admin
