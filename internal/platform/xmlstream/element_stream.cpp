@@ -95,6 +95,10 @@ platform::Result<std::optional<std::string>> ElementStream::Next() {
       if (platform::Error err = skipTo("]]>")) return platform::Fail(err);
     } else if (rest.starts_with("<?")) {
       if (platform::Error err = skipTo("?>")) return platform::Fail(err);
+    } else if (std::string_view("<![CDATA[").starts_with(rest) ||
+               std::string_view("<!--").starts_with(rest)) {
+      // The file ends within the opening of a section or comment.
+      return platform::Fail(platform::Error("the file is cut short"));
     } else if (rest.starts_with("<!")) {
       return platform::Fail(ErrDeclaration());
     } else if (!start && rest.starts_with(open) && rest.size() > open.size() &&

@@ -14,13 +14,27 @@ namespace {
 
 constexpr std::size_t kLongestField = 255;
 
+// The text's first 255 characters.
+std::string CutToColumn(std::string_view text) {
+  std::string cut;
+  std::size_t count = 0;
+  for (std::string_view rest = text; !rest.empty() && count < kLongestField; ++count) {
+    const auto cp = platform::text::DecodeFirst(rest);
+    cut.append(rest.substr(0, cp.size));
+    rest.remove_prefix(cp.size);
+  }
+  return cut;
+}
+
 }  // namespace
 
 platform::Error Batches::Add(const std::string& source, Pending pending) {
-  if (source != source_ && !pending_.empty()) {
+  // The column keeps 255 characters; an address that long is one blog all the same.
+  const std::string kept = CutToColumn(source);
+  if (kept != source_ && !pending_.empty()) {
     if (platform::Error err = Flush()) return err;
   }
-  source_ = source;
+  source_ = kept;
   for (const writes::ImportedPicture& picture : pending.article.pictures)
     pictureBytes_ += picture.bytes.size();
   pending_.push_back(std::move(pending));
@@ -59,15 +73,8 @@ platform::Error Batches::Flush() {
 std::string Fitted(std::string text, std::string_view what, const std::string& named,
                    Report& report) {
   if (platform::text::CountCharacters(text) <= kLongestField) return text;
-  std::string cut;
-  std::size_t count = 0;
-  for (std::string_view rest = text; !rest.empty() && count < kLongestField; ++count) {
-    const auto cp = platform::text::DecodeFirst(rest);
-    cut.append(rest.substr(0, cp.size));
-    rest.remove_prefix(cp.size);
-  }
   report.lines.push_back(named + ": " + std::string(what) + " обрезан до 255 символов");
-  return cut;
+  return CutToColumn(text);
 }
 
 void TakePictures(const std::vector<std::string>& addresses, const UploadsFolder* pictures,

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "internal/helpers/datetime/datetime.hpp"
 #include "internal/helpers/old_address/old_address.hpp"
 #include "internal/services/importer/batches.hpp"
 #include "internal/services/importer/ghost_content.hpp"
@@ -28,6 +29,7 @@ std::string DateOf(const std::string& iso) {
   if (iso.size() < 19 || iso[10] != 'T') return {};
   std::string date = iso.substr(0, 19);
   date[10] = ' ';
+  if (!datetime::ParseDateTime(date)) return {};
   return date;
 }
 
@@ -110,7 +112,7 @@ std::optional<Pending> PendingOf(const json& post, const UploadsFolder* images,
   article.PublishTime = DateOf(Text(post, "published_at"));
   if (article.PublishTime.empty()) article.PublishTime = DateOf(Text(post, "created_at"));
   if (article.PublishTime.empty()) {
-    report.lines.push_back(p.named + ": пропущена (нет даты публикации)");
+    report.lines.push_back(p.named + ": пропущена (нет даты публикации или такого дня)");
     return std::nullopt;
   }
   p.article.item = "post:" + id;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <map>
 
+#include "internal/helpers/datetime/datetime.hpp"
 #include "internal/helpers/old_address/old_address.hpp"
 #include "internal/services/importer/batches.hpp"
 #include "internal/services/importer/import.hpp"
@@ -35,7 +36,10 @@ platform::Result<Survey> SurveyExport(const std::filesystem::path& file) {
   }
 }
 
-bool IsDate(std::string_view date) { return date.size() == 19 && date != kNoDate; }
+// A time the database stores as it is: a real day, a real time of it.
+bool IsDate(std::string_view date) {
+  return date.size() == 19 && date != kNoDate && datetime::ParseDateTime(date).has_value();
+}
 
 // The paths the post had: its permalink, the numbered form and the bare slug.
 std::vector<std::string> OldPaths(const WxrItem& item) {
@@ -82,7 +86,7 @@ std::optional<Pending> PendingOf(const WxrItem& item, const Survey& survey,
   models::Article& article = p.article.article;
   article.PublishTime = IsDate(item.dateGmt) ? item.dateGmt : item.date;
   if (!IsDate(article.PublishTime)) {
-    report.lines.push_back(p.named + ": пропущена (нет даты публикации)");
+    report.lines.push_back(p.named + ": пропущена (нет даты публикации или такого дня)");
     return std::nullopt;
   }
   p.article.item = "post:" + item.id;

@@ -63,7 +63,7 @@ TEST_F(AdminImportPage, TakesFilesLargerThanTheRequestLimitImportsThemAndTellsHo
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_THAT(status, HasSubstr("\"state\":\"done\""));
-  EXPECT_THAT(status, HasSubstr("\"done\":7,\"error\":\"\",\"report\":\"статей: 5\\n"));
+  EXPECT_THAT(status, HasSubstr("\"done\":8,\"error\":\"\",\"report\":\"статей: 5\\n"));
   EXPECT_THAT(status, HasSubstr("«privet-mir» записан латиницей"));
   EXPECT_THAT(Get("/admin/import").body, HasSubstr("статей: 5"));
   EXPECT_THAT(Get("/article/privet-mir").body, HasSubstr("/media/1-cover.png"));

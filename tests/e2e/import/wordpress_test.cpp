@@ -29,7 +29,8 @@ TEST_F(WordPressImport, PostsBecomeArticlesWithTheirPicturesTagsAndOldAddresses)
         "https://old.example.ru/wp-content/uploads/2019/05/missing.png\n",
         "- запись 101 «Привет, мир»: адрес «privet-mir» записан латиницей\n",
         "- запись 104 «Занятый адрес»: адрес «clash» занят, записана как «clash-2»\n",
-        "- запись 105 «Личное»: личная запись, импортирована неактивной\n"})
+        "- запись 105 «Личное»: личная запись, импортирована неактивной\n",
+        "- запись 107 «Несуществующий день»: пропущена (нет даты публикации или такого дня)\n"})
     EXPECT_THAT(run.out, HasSubstr(line));
 
   EXPECT_THAT(

@@ -65,6 +65,8 @@ TEST_F(Elements, RefusesDeclarationsAndCutFiles) {
            {"<rss><item>whole</item>", "cut short"},
            {"<rss><item><![CDATA[open</item></rss>", "cut short"},
            {"<rss><!-- open <item></item></rss>", "cut short"},
+           {"<rss><item><![CD", "cut short"},
+           {"<rss><item><!-", "cut short"},
        }) {
     const auto cut = Cut(c.text);
     ASSERT_FALSE(cut.empty()) << c.text;
