@@ -54,6 +54,15 @@ std::optional<std::string> Attribute(std::string_view attributes, std::string_vi
   return std::nullopt;
 }
 
+// Whether the text at `at` ("&lt;", "&#60;") is a character reference.
+bool IsReference(std::string_view text, std::size_t at) {
+  const std::size_t semi = text.find(';', at);
+  if (semi == std::string_view::npos || semi == at + 1 || semi - at > 8) return false;
+  const std::string_view name = text.substr(at + 1, semi - at - 1);
+  return std::ranges::all_of(
+      name, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '#'; });
+}
+
 // Code as WordPress keeps it between shortcode tags, escaped for HTML; a character reference
 // already written stays one.
 std::string EscapedCode(std::string_view code) {
@@ -65,15 +74,7 @@ std::string EscapedCode(std::string_view code) {
     } else if (c == '>') {
       out += "&gt;";
     } else if (c == '&') {
-      const std::size_t semi = code.find(';', i);
-      const bool reference =
-          semi != std::string_view::npos && semi - i <= 8 &&
-          std::all_of(
-              code.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-              code.begin() + static_cast<std::ptrdiff_t>(semi),
-              [](char r) { return std::isalnum(static_cast<unsigned char>(r)) || r == '#'; }) &&
-          semi > i + 1;
-      out += reference ? "&" : "&amp;";
+      out += IsReference(code, i) ? "&" : "&amp;";
     } else {
       out += c;
     }
