@@ -94,8 +94,11 @@ std::optional<Pending> PendingOf(const WxrItem& item, const Survey& survey,
   if (slug.transliterated) p.notes.push_back("адрес «" + slug.slug + "» записан латиницей");
   article.URL = slug.slug;
   article.Title = Fitted(item.title, "заголовок", p.named, report);
-  article.IsActive = item.status == "publish";
+  // A post behind a password is read by those who have it: here it would be read by all.
+  article.IsActive = item.status == "publish" && item.password.empty();
   if (item.status == "private") p.notes.push_back("личная запись, импортирована неактивной");
+  if (!item.password.empty())
+    p.notes.push_back("запись защищена паролем, импортирована неактивной");
   if (!item.excerpt.empty()) article.PreviewText = Fitted(item.excerpt, "анонс", p.named, report);
   ConvertedContent content = ConvertWordPressContent(item.content);
   for (const std::string& name : content.unknownShortcodes)

@@ -62,6 +62,7 @@ platform::Result<std::optional<WxrItem>> WxrReader::Next() {
                .guid = Text(node, "guid"),
                .slug = Text(node, "wp:post_name"),
                .status = Text(node, "wp:status"),
+               .password = Text(node, "wp:post_password"),
                .type = Text(node, "wp:post_type"),
                .date = Text(node, "wp:post_date"),
                .dateGmt = Text(node, "wp:post_date_gmt"),

@@ -25,6 +25,7 @@ struct WxrItem {
   std::string guid;
   std::string slug;  // wp:post_name, percent-encoded as stored
   std::string status;
+  std::string password;  // wp:post_password of a post only some may read
   std::string type;
   std::string date;     // wp:post_date, the blog's local time
   std::string dateGmt;  // wp:post_date_gmt; "0000-00-00 00:00:00" when never set

@@ -499,7 +499,7 @@ describe('the blog in Chromium', { skip: skip || false }, () => {
     await page.setInputFiles('#import-export', path.join(here, '..', 'import', 'fixtures', 'wordpress.xml'));
     await page.getByRole('button', { name: 'Импортировать' }).click();
     await page.waitForFunction(() => /статей: \d+/.test(document.getElementById('import-report').textContent));
-    assert.match(await text(page, '#import-report'), /^статей: 5\n/);
+    assert.match(await text(page, '#import-report'), /^статей: 6\n/);
     assert.match(await text(page, '#import-report'), /«privet-mir» записан латиницей/);
     assert.equal(await page.locator('#import-progress').isVisible(), true);
     assert.equal(await page.$eval('#import-bar', (bar) => bar.value === bar.max), true);

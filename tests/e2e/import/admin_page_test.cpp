@@ -63,9 +63,9 @@ TEST_F(AdminImportPage, TakesFilesLargerThanTheRequestLimitImportsThemAndTellsHo
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_THAT(status, HasSubstr("\"state\":\"done\""));
-  EXPECT_THAT(status, HasSubstr("\"done\":8,\"error\":\"\",\"report\":\"статей: 5\\n"));
+  EXPECT_THAT(status, HasSubstr("\"done\":9,\"error\":\"\",\"report\":\"статей: 6\\n"));
   EXPECT_THAT(status, HasSubstr("«privet-mir» записан латиницей"));
-  EXPECT_THAT(Get("/admin/import").body, HasSubstr("статей: 5"));
+  EXPECT_THAT(Get("/admin/import").body, HasSubstr("статей: 6"));
   EXPECT_THAT(Get("/article/privet-mir").body, HasSubstr("/media/1-cover.png"));
   EXPECT_EQ(Column("SELECT user FROM admin_audit WHERE action = 'article.import' LIMIT 1").at(0),
             admin_e2e::kUser);

@@ -73,7 +73,7 @@ TEST_F(Backup, RestoringAnExportIntoAnEmptyDatabaseGivesTheSamePublicPages) {
   const fs::path archive = Kept("blog.tar.gz");
   const ImportRun exported = Import({"-export", archive.string()});
   ASSERT_EQ(exported.status, 0) << exported.err;
-  EXPECT_THAT(exported.out, HasSubstr("article: 6\n"));
+  EXPECT_THAT(exported.out, HasSubstr("article: 7\n"));
   EXPECT_THAT(exported.out, HasSubstr("media: 1\n"));
 
   SetUp();  // a new, empty database and a server on it
@@ -92,7 +92,7 @@ TEST_F(Backup, RestoringAnExportIntoAnEmptyDatabaseGivesTheSamePublicPages) {
   EXPECT_THAT(again.err, HasSubstr("the database is not empty"));
   const ImportRun replaced = Import({"-replace", archive.string()});
   ASSERT_EQ(replaced.status, 0) << replaced.err;
-  EXPECT_EQ(Count("article"), 6u);
+  EXPECT_EQ(Count("article"), 7u);
 }
 
 TEST_F(Backup, AnArchiveWithAWrongChecksumOrOfAnotherFormatIsRefused) {

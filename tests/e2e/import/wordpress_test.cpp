@@ -22,7 +22,7 @@ TEST_F(WordPressImport, PostsBecomeArticlesWithTheirPicturesTagsAndOldAddresses)
   const ImportRun run = Import({"-wordpress", kExport, "-pictures", uploads.string()});
   ASSERT_EQ(run.status, 0) << run.err;
   for (const char* line :
-       {"статей: 5\n", "тегов: 2\n", "картинок: 1\n", "страниц (не импортированы): 1\n",
+       {"статей: 6\n", "тегов: 2\n", "картинок: 1\n", "страниц (не импортированы): 1\n",
         "комментариев (пропущены): 2\n", "- страница 103 «Обо мне» не импортирована\n",
         "- запись 102 «Черновик с шорткодами»: шорткод [gallery] оставлен текстом\n",
         "- запись 102 «Черновик с шорткодами»: ссылка на картинку оставлена как есть: "
@@ -30,14 +30,16 @@ TEST_F(WordPressImport, PostsBecomeArticlesWithTheirPicturesTagsAndOldAddresses)
         "- запись 101 «Привет, мир»: адрес «privet-mir» записан латиницей\n",
         "- запись 104 «Занятый адрес»: адрес «clash» занят, записана как «clash-2»\n",
         "- запись 105 «Личное»: личная запись, импортирована неактивной\n",
-        "- запись 107 «Несуществующий день»: пропущена (нет даты публикации или такого дня)\n"})
+        "- запись 107 «Несуществующий день»: пропущена (нет даты публикации или такого дня)\n",
+        "- запись 108 «Под паролем»: запись защищена паролем, импортирована неактивной\n"})
     EXPECT_THAT(run.out, HasSubstr(line));
 
   EXPECT_THAT(
       Column("SELECT CONCAT(url, ' ', publish_time, ' ', is_active) FROM article ORDER BY id"),
       ElementsAre("clash 2024-01-10 08:30:00 1", "privet-mir 2019-05-12 07:00:00 1",
                   "draft-post 2020-01-02 03:04:05 0", "clash-2 2021-03-04 09:00:00 1",
-                  "private-note 2021-04-01 09:00:00 0", "search 2021-05-01 09:00:00 1"));
+                  "private-note 2021-04-01 09:00:00 0", "search 2021-05-01 09:00:00 1",
+                  "locked 2021-06-01 09:00:00 0"));
   const HttpReply article = Get("/article/privet-mir");
   ASSERT_EQ(article.status, 200);
   EXPECT_THAT(article.body, HasSubstr("<p>Первая запись с блоками.</p>"));
@@ -96,7 +98,7 @@ TEST_F(WordPressImport, RunningItAgainDoublesNothingAndDeletedArticlesLoseTheirO
   EXPECT_EQ(Get(old).status, 301);
   const ImportRun again = Import({"-wordpress", kExport});
   ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_THAT(again.out, HasSubstr("статей: 0\nуже импортированных ранее: 5\n"));
+  EXPECT_THAT(again.out, HasSubstr("статей: 0\nуже импортированных ранее: 6\n"));
   EXPECT_EQ(counts(), before);
 
   // The kept answer goes with the page cache, which the deletion empties.
