@@ -11,6 +11,9 @@ install(CODE "execute_process(COMMAND strip --strip-unneeded --remove-section=.c
 # The program that turns an administration password into the value of ADMIN_PASSWORD_HASH.
 install(PROGRAMS $<TARGET_FILE:hash-password> DESTINATION lib/${BLOG_PACKAGE})
 install(CODE "execute_process(COMMAND strip --strip-unneeded --remove-section=.comment --remove-section=.note \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/${BLOG_PACKAGE}/hash-password\" COMMAND_ERROR_IS_FATAL ANY)")
+# The import, export and restore program, run from ${share}/cmd/app as the server is.
+install(PROGRAMS $<TARGET_FILE:blog-import> DESTINATION lib/${BLOG_PACKAGE})
+install(CODE "execute_process(COMMAND strip --strip-unneeded --remove-section=.comment --remove-section=.note \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/${BLOG_PACKAGE}/blog-import\" COMMAND_ERROR_IS_FATAL ANY)")
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/internal/templates DESTINATION ${share}/internal)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/web DESTINATION ${share})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/db DESTINATION ${share})

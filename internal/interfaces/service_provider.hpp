@@ -2,10 +2,12 @@
 
 #include "internal/interfaces/article_markdown.hpp"
 #include "internal/interfaces/audit.hpp"
+#include "internal/interfaces/backup.hpp"
 #include "internal/interfaces/cache.hpp"
 #include "internal/interfaces/cache_generation.hpp"
 #include "internal/interfaces/env.hpp"
 #include "internal/interfaces/failure_mailer.hpp"
+#include "internal/interfaces/imports.hpp"
 #include "internal/interfaces/mailer.hpp"
 #include "internal/interfaces/media.hpp"
 #include "internal/interfaces/repositories.hpp"
@@ -38,6 +40,11 @@ class IServiceProvider {
   virtual IAuditRepository& GetAuditRepository() const = 0;
   virtual const IStats& GetStatsService() const = 0;
   virtual ISearchService& GetSearchService() const = 0;
+  // What imports remember of the blogs they came from, and the old addresses they kept.
+  virtual IImportRepository& GetImportRepository() const = 0;
+  virtual IOldAddressRepository& GetOldAddressRepository() const = 0;
+  // The rows of export and restore.
+  virtual IBackupRepository& GetBackupRepository() const = 0;
 };
 
 }  // namespace blog

@@ -4,6 +4,8 @@
 #include "internal/repositories/article.hpp"
 #include "internal/repositories/article_tag.hpp"
 #include "internal/repositories/audit.hpp"
+#include "internal/repositories/backup.hpp"
+#include "internal/repositories/imports.hpp"
 #include "internal/repositories/media.hpp"
 #include "internal/repositories/search.hpp"
 #include "internal/repositories/tag.hpp"
@@ -72,6 +74,9 @@ class ServiceProvider final : public IServiceProvider {
   std::shared_ptr<IArticleMarkdownRepository> articleMarkdownRepository;
   std::shared_ptr<IMediaRepository> mediaRepository;
   std::shared_ptr<IAuditRepository> auditRepository;
+  std::shared_ptr<IImportRepository> importRepository;
+  std::shared_ptr<IOldAddressRepository> oldAddressRepository;
+  std::shared_ptr<IBackupRepository> backupRepository;
 
   IArticleRepository& GetArticleRepository() const override { return *articleRepository; }
   IArticleTagRepository& GetArticleTagRepository() const override { return *articleTagRepository; }
@@ -89,6 +94,9 @@ class ServiceProvider final : public IServiceProvider {
   IAuditRepository& GetAuditRepository() const override { return *auditRepository; }
   const IStats& GetStatsService() const override { return *stats; }
   ISearchService& GetSearchService() const override { return *search; }
+  IImportRepository& GetImportRepository() const override { return *importRepository; }
+  IOldAddressRepository& GetOldAddressRepository() const override { return *oldAddressRepository; }
+  IBackupRepository& GetBackupRepository() const override { return *backupRepository; }
 };
 
 }  // namespace
@@ -120,6 +128,9 @@ platform::Result<std::shared_ptr<const IServiceProvider>> Init(int argc, const c
   sp->articleMarkdownRepository = repositories::NewArticleMarkdownRepository(*pool);
   sp->mediaRepository = repositories::NewMediaRepository(*pool);
   sp->auditRepository = repositories::NewAuditRepository(*pool);
+  sp->importRepository = repositories::NewImportRepository(*pool);
+  sp->oldAddressRepository = repositories::NewOldAddressRepository(*pool);
+  sp->backupRepository = repositories::NewBackupRepository(*pool);
   sp->mailer = mailer::Init(*sp->env);
   sp->failureMailer = mailer::NewFailureMailer(sp->mailer, sp->env->GetAdminEmail(),
                                                "Ошибка на сайте " + std::string(site::kDomain));
