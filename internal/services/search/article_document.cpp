@@ -26,7 +26,7 @@ class Builder {
     for (const Token& t : Tokenize(text)) {
       const std::uint32_t first = position_ + 1;
       for (const std::string& part : t.parts) {
-        const std::string stem = terms::Stem(StemOf(part));
+        const std::string stem = terms::Stem(IndexStem(part));
         doc_.AddPosting(stem, ++position_);
         if (!fieldPrefix.empty()) doc_.AddTerm(std::string(fieldPrefix) + stem);
         if (part.size() >= kMinSpellingBytes && spelled_.insert(part).second)

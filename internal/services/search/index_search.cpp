@@ -10,6 +10,7 @@
 #include "internal/services/search/reader_query.hpp"
 #include "internal/services/search/searchable.hpp"
 #include "internal/services/search/snippet.hpp"
+#include "internal/services/search/stems.hpp"
 #include "internal/services/search/terms.hpp"
 
 namespace blog::search {
@@ -60,9 +61,9 @@ Result<std::string> Corrected(const Index& index, const ReaderQuery& q, std::str
 // The body around its best match; a preview that matches where the body does not; else the
 // beginning of the preview, or of the body when there is no preview.
 std::string SnippetOf(const models::Article& a, const std::vector<std::string>& stems) {
-  Snippet body = MakeSnippet(platform::words::PlainText(a.Text), stems);
+  Snippet body = MakeBestSnippet(platform::words::PlainText(a.Text), stems, IndexStem);
   if (body.matched || !a.PreviewText) return std::move(body.html);
-  return MakeSnippet(*a.PreviewText, stems).html;
+  return MakeBestSnippet(*a.PreviewText, stems, IndexStem).html;
 }
 
 class Finder {

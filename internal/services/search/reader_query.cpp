@@ -36,7 +36,7 @@ bool IsBlank(char c) {
 
 QueryItem ItemOf(const Token& t, std::size_t offset) {
   QueryItem item;
-  for (const std::string& part : t.parts) item.stems.push_back(StemOf(part));
+  for (const std::string& part : t.parts) item.stems.push_back(IndexStem(part));
   item.compound = t.compound;
   if (t.compound.empty()) item.word = t.parts.front();
   item.begin = offset + t.begin;
@@ -49,7 +49,7 @@ QueryItem PhraseOf(const std::vector<Token>& tokens) {
   QueryItem item;
   item.phrase = true;
   for (const Token& t : tokens) {
-    for (const std::string& part : t.parts) item.stems.push_back(StemOf(part));
+    for (const std::string& part : t.parts) item.stems.push_back(IndexStem(part));
   }
   return item;
 }
