@@ -46,6 +46,11 @@ class ISearchRepository {
   virtual platform::Result<std::vector<models::Article>> GetArticlesAfter(
       const platform::Context& ctx, std::int64_t afterID, std::int64_t limit) = 0;
 
+  // Every article with what decides whether readers may find it (id, activity, publication
+  // time), without its text.
+  virtual platform::Result<std::vector<models::Article>> GetSearchStates(
+      const platform::Context& ctx) = 0;
+
   // The change log that keeps every instance's own index in step. Inside a write's
   // transaction: notes that the article changed (or went), under a change number taken from
   // the shared generation, so that numbers grow in the order the writes commit.

@@ -111,6 +111,13 @@ class searchRepository final : public ISearchRepository {
         {afterID, limit}, ScanIndexed);
   }
 
+  Result<std::vector<models::Article>> GetSearchStates(const Context& ctx) override {
+    return db->QueryList<models::Article>(ctx, "SELECT id, is_active, publish_time FROM article",
+                                          {}, [](const Row& row, models::Article& a) {
+                                            return row.Scan(a.ID, a.IsActive, a.PublishTime);
+                                          });
+  }
+
   Error RecordChange(const Context& ctx, std::int64_t articleID) override {
     // The update holds the generation's row until the write commits, so a write that takes a
     // number after this one commits after it too: a reader that has seen a number has seen

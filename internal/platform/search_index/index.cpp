@@ -26,6 +26,9 @@ Xapian::Query Build(const Query& q) {
       return Xapian::Query::MatchNothing;
     case Op::Term:
       return Xapian::Query(q.term);
+    case Op::Prefix:
+      return Xapian::Query(Xapian::Query::OP_WILDCARD, q.term, q.expand,
+                           Xapian::Query::WILDCARD_LIMIT_MOST_FREQUENT);
     case Op::Phrase:
       return Xapian::Query(Xapian::Query::OP_PHRASE, q.terms.begin(), q.terms.end(),
                            static_cast<Xapian::termcount>(q.terms.size()));
@@ -224,6 +227,7 @@ Result<Matches> Index::Search(const Query& query, const SearchOptions& options) 
   return library_->Read<Matches>("searching", [&](Xapian::Database& db) {
     Xapian::Enquire enquire(db);
     enquire.set_query(q);
+    if (options.tieSlot) enquire.set_sort_by_relevance_then_value(*options.tieSlot, true);
     Matches out;
     std::optional<ListCountSpy> spy;
     if (options.facetSlot) {
@@ -243,9 +247,11 @@ Result<Matches> Index::Search(const Query& query, const SearchOptions& options) 
   });
 }
 
-Result<std::uint64_t> Index::TermFrequency(std::string_view term) const {
-  return library_->Read<std::uint64_t>(
-      "reading a term", [&](Xapian::Database& db) { return db.get_termfreq(std::string(term)); });
+Result<bool> Index::HasPrefix(std::string_view prefix) const {
+  return library_->Read<bool>("reading terms", [&](Xapian::Database& db) {
+    const std::string p(prefix);
+    return db.allterms_begin(p) != db.allterms_end(p);
+  });
 }
 
 Result<std::string> Index::SpellingSuggestion(std::string_view word) const {
@@ -285,6 +291,17 @@ Result<std::vector<Match>> Index::MoreLike(
 Result<std::uint64_t> Index::DocumentCount() const {
   return library_->Read<std::uint64_t>("counting documents",
                                        [](Xapian::Database& db) { return db.get_doccount(); });
+}
+
+Result<std::vector<std::string>> Index::Keys() const {
+  return library_->Read<std::vector<std::string>>("listing documents", [](Xapian::Database& db) {
+    std::vector<std::string> keys;
+    for (auto it = db.allterms_begin(std::string(kKeyPrefix));
+         it != db.allterms_end(std::string(kKeyPrefix)); ++it) {
+      keys.push_back((*it).substr(kKeyPrefix.size()));
+    }
+    return keys;
+  });
 }
 
 }  // namespace platform::search_index

@@ -37,6 +37,8 @@ struct SearchOptions {
   std::uint64_t limit = 10;
   // Counts, over every match, the comma-separated items of this value slot.
   std::optional<unsigned> facetSlot;
+  // Matches of equal weight come in the descending order of this value slot.
+  std::optional<unsigned> tieSlot;
 };
 
 struct Matches {
@@ -68,8 +70,8 @@ class Index {
 
   Result<std::string> Metadata(std::string_view name) const;
   Result<Matches> Search(const Query& query, const SearchOptions& options) const;
-  // How many documents hold the term.
-  Result<std::uint64_t> TermFrequency(std::string_view term) const;
+  // Whether any document holds a term that begins with `prefix`.
+  Result<bool> HasPrefix(std::string_view prefix) const;
   // The word of the spelling dictionary closest to `word`; empty when none is close.
   Result<std::string> SpellingSuggestion(std::string_view word) const;
   // Relevance feedback: up to `limit` documents most like the one under `key`, without it,
@@ -78,6 +80,8 @@ class Index {
                                       std::uint64_t terms,
                                       const std::function<bool(std::string_view)>& useTerm) const;
   Result<std::uint64_t> DocumentCount() const;
+  // The keys of every document.
+  Result<std::vector<std::string>> Keys() const;
 
  private:
   struct Library;

@@ -11,6 +11,8 @@ struct Query {
   enum class Op {
     Nothing,   // matches no document
     Term,      // documents with `term`
+    Prefix,    // documents with a term that begins with `term`, as one term: at most `expand`
+               // of the most frequent such terms count
     Phrase,    // documents with `terms` at consecutive positions
     And,       // every child
     Or,        // any child
@@ -24,11 +26,19 @@ struct Query {
   std::vector<std::string> terms;
   std::vector<Query> children;
   double factor = 1;
+  unsigned expand = 0;
 
   static Query OfTerm(std::string_view t) {
     Query q;
     q.op = Op::Term;
     q.term = t;
+    return q;
+  }
+  static Query OfPrefix(std::string_view t, unsigned expand) {
+    Query q;
+    q.op = Op::Prefix;
+    q.term = t;
+    q.expand = expand;
     return q;
   }
   static Query OfPhrase(std::vector<std::string> ts) {

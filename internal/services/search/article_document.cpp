@@ -64,6 +64,7 @@ platform::search_index::Document ArticleDocument(const models::Article& article,
   if (article.PreviewText) builder.Add(*article.PreviewText, {});
   builder.Add(platform::words::PlainText(article.Text), {});
   doc.SetValue(terms::kTagSlot, std::move(tagIDs));
+  doc.SetValue(terms::kPublishedSlot, article.PublishTime);
   doc.SetData(std::to_string(article.ID));
   return doc;
 }

@@ -46,9 +46,10 @@ Result<std::string> Corrected(const Index& index, const ReaderQuery& q, std::str
   std::string out(text);
   bool changed = false;
   for (const QueryItem* item : words) {
-    auto known = index.TermFrequency(terms::Stem(item->stems.front()));
+    // Known when the word's stem begins a term, as the search finds it.
+    auto known = index.HasPrefix(terms::Stem(item->stems.front()));
     if (!known) return platform::Fail(known.error());
-    if (*known > 0) continue;
+    if (*known) continue;
     auto suggestion = index.SpellingSuggestion(item->word);
     if (!suggestion) return platform::Fail(suggestion.error());
     if (suggestion->empty() || *suggestion == item->word) continue;
@@ -137,7 +138,8 @@ class Finder {
     if (filter_) query = Query::Of(Query::Op::Filter, {std::move(query), *filter_});
     return index_.Search(query, {.offset = static_cast<std::uint64_t>(request_.Offset),
                                  .limit = static_cast<std::uint64_t>(request_.Limit),
-                                 .facetSlot = terms::kTagSlot});
+                                 .facetSlot = terms::kTagSlot,
+                                 .tieSlot = terms::kPublishedSlot});
   }
 
   Error Fill(models::SearchPage& page, const Matches& found, const ReaderQuery& used) {

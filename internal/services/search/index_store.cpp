@@ -150,7 +150,10 @@ void IndexStore::Prepare(const Context& ctx, std::stop_token stop) {
     } else {
       Install(std::shared_ptr<Index>(std::move(*index)), ParseChange(*change));
       RemoveOtherFolders(directory, live);
-      if (Error err = ApplyChanges(ctx)) platform::log::Print(err.Text());
+      if (ApplyChanges(ctx)) return;  // logged
+      if (Error err = Reconcile(ctx)) {
+        platform::log::Print("search index: comparing it with the database failed: " + err.Text());
+      }
       return;
     }
   }
@@ -221,6 +224,48 @@ Error IndexStore::Rebuild(const Context& ctx, std::stop_token stop, const std::s
   Install(std::move(index), *snapshot);
   RemoveOtherFolders(directory, folder);
   return ApplyChanges(ctx);
+}
+
+Error IndexStore::Reconcile(const Context& ctx) {
+  const std::shared_ptr<Index> index = [&] {
+    std::lock_guard lock(mu_);
+    return current_;
+  }();
+  auto keys = index->Keys();
+  if (!keys) return keys.error();
+  auto states = repository_->GetSearchStates(ctx);
+  if (!states) return states.error();
+  std::set<std::string> held(keys->begin(), keys->end());
+  std::vector<std::int64_t> differ;
+  std::size_t added = 0;
+  for (const models::Article& a : *states) {
+    const bool indexed = held.erase(ArticleKey(a.ID)) > 0;
+    if (IsSearchable(a) == indexed) continue;
+    differ.push_back(a.ID);
+    if (!indexed) ++added;
+  }
+  const std::size_t removed = differ.size() - added + held.size();
+  for (const std::string& gone : held) {
+    std::int64_t id = 0;
+    for (char c : gone) id = id * 10 + (c - '0');
+    differ.push_back(id);
+  }
+  for (std::size_t at = 0; at < differ.size(); at += kWriteBatch) {
+    const std::vector<std::int64_t> batch(
+        differ.begin() + static_cast<std::ptrdiff_t>(at),
+        differ.begin() + static_cast<std::ptrdiff_t>(std::min(differ.size(), at + kWriteBatch)));
+    if (Error err = index->Write([&](platform::search_index::Writer& w) {
+          return PutArticles(*repository_, ctx, w, batch);
+        })) {
+      return err;
+    }
+  }
+  if (!differ.empty()) {
+    platform::log::Print("search index: " + std::to_string(added) +
+                         " articles written past the change log indexed, " +
+                         std::to_string(removed) + " removed");
+  }
+  return {};
 }
 
 Error IndexStore::CatchUp(const Context& ctx) {

@@ -25,7 +25,8 @@ class IndexStore {
 
   std::shared_ptr<const platform::search_index::Index> Current() const;
 
-  // Opens the live index, or rebuilds it (one process-log line), then catches up.
+  // Opens the live index, or rebuilds it (one process-log line), then catches up: with the
+  // change log, and with articles written behind the log's back (added, gone, hidden).
   void Prepare(const platform::Context& ctx, std::stop_token stop);
   // Applies the change log after the last change applied. The first failure after a success
   // writes one process-log line; the index keeps serving what it has.
@@ -35,6 +36,7 @@ class IndexStore {
   platform::Error Rebuild(const platform::Context& ctx, std::stop_token stop,
                           const std::string& databaseName, std::int64_t& indexed);
   platform::Error ApplyChanges(const platform::Context& ctx);
+  platform::Error Reconcile(const platform::Context& ctx);
   void Install(std::shared_ptr<platform::search_index::Index> index, std::uint64_t applied);
 
   const std::string directory_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "internal/platform/text/utf8.hpp"
 #include "internal/services/search/stems.hpp"
 #include "internal/services/search/terms.hpp"
 #include "internal/services/search/tokens.hpp"
@@ -17,6 +18,11 @@ using Op = Query::Op;
 // How much more a word of the title counts than one of the text, and one of the tags.
 constexpr double kTitleWeight = 3.0;
 constexpr double kTagWeight = 1.5;
+
+// A word of at least this many letters also finds the words its stem begins ("кэш" finds
+// "кэширование"), counting the most frequent kPrefixTerms of them.
+constexpr std::size_t kMinPrefixLetters = 3;
+constexpr unsigned kPrefixTerms = 30;
 
 // Words that say nothing of what is searched for, folded.
 constexpr auto kFunctionWords = std::to_array<std::string_view>(
@@ -66,7 +72,12 @@ Query Matching(const QueryItem& item) {
     if (item.stems.size() == 1) return Query::OfTerm(terms::Stem(item.stems.front()));
     return Query::OfPhrase(StemTerms(item, ""));
   }
-  if (item.compound.empty()) return Query::OfTerm(terms::Stem(item.stems.front()));
+  if (item.compound.empty()) {
+    const std::string& stem = item.stems.front();
+    if (platform::text::CountCharacters(stem) < kMinPrefixLetters)
+      return Query::OfTerm(terms::Stem(stem));
+    return Query::OfPrefix(terms::Stem(stem), kPrefixTerms);
+  }
   Query whole = Query::OfTerm(terms::Compound(item.compound));
   // "C++" or ".NET" has one word: apart, "c" or "net" would find other things.
   if (item.stems.size() < 2) return whole;

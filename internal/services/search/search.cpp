@@ -74,7 +74,9 @@ class searchService final : public ISearchService {
     std::mutex mu;
     std::condition_variable_any wake;
     std::unique_lock lock(mu);
-    while (!wake.wait_for(lock, stop, period, [] { return false; })) {
+    for (;;) {
+      wake.wait_for(lock, stop, period, [] { return false; });
+      if (stop.stop_requested()) return;
       (void)store_.CatchUp(Context{});  // a failure is logged once and tried again next time
     }
   }

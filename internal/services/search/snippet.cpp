@@ -84,7 +84,9 @@ Snippet MakeBestSnippet(std::string_view text, const std::vector<std::string>& s
   // Which query stem each word is, if any (-1: none).
   std::vector<int> which(words.size(), -1);
   for (std::size_t i = 0; i < words.size(); ++i) {
-    const auto it = std::ranges::find(stems, stemOf(words[i].folded));
+    const std::string stem = stemOf(words[i].folded);
+    const auto it =
+        std::ranges::find_if(stems, [&](const std::string& q) { return StemMatches(stem, q); });
     if (it != stems.end()) which[i] = static_cast<int>(it - stems.begin());
   }
   const std::function<bool(const platform::words::Word&)> matches =

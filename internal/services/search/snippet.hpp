@@ -20,7 +20,7 @@ struct Snippet {
 Snippet MakeSnippet(std::string_view text, const std::vector<std::string>& stems);
 
 // The same around the passage with the most different matching words (the first of equals),
-// a word matching when `stemOf` its folded form is one of `stems`.
+// a word matching when `stemOf` its folded form matches one of `stems` (StemMatches).
 Snippet MakeBestSnippet(std::string_view text, const std::vector<std::string>& stems,
                         std::string (*stemOf)(std::string_view folded));
 

@@ -20,6 +20,9 @@ inline constexpr std::string_view kTagID = "G";  // filters only: the article ca
 
 // The value slot with the ids of the article's tags, comma-separated, that facets count.
 inline constexpr unsigned kTagSlot = 0;
+// The value slot with the publication time as stored ("YYYY-MM-DD HH:MM:SS"): equals in
+// relevance come newest first.
+inline constexpr unsigned kPublishedSlot = 1;
 
 inline std::string Stem(std::string_view stem) { return std::string(kStem) + std::string(stem); }
 inline std::string Compound(std::string_view c) { return std::string(kCompound) + std::string(c); }

@@ -55,10 +55,11 @@ class SearchPage : public ::testing::Test {
     ASSERT_TRUE(e2e::StartSite(app_, options));
   }
 
-  // Waits, a bounded time, until the start-up indexing has logged that it is done.
-  void WaitIndexed() {
+  // Waits, a bounded time, until the start-up indexing has logged `line`: by default that the
+  // instance's own index (fresh in each tree the test starts) has been built.
+  void WaitIndexed(std::string_view line = "rebuilt from the database") {
     for (int i = 0; i < 1200; ++i) {  // 30 s: a loaded machine is slow
-      if (Contains(app_->Stderr(), "search index: ")) return;
+      if (Contains(app_->Stderr(), line)) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     ADD_FAILURE() << "no indexing line; stderr:\n" << app_->Stderr();
@@ -75,15 +76,15 @@ TEST_F(SearchPage, StartUpIndexesArticlesWithoutARowAndARestartAddsNewOnes) {
   e2e::InsertArticle(*db_, {.url = "cache", .title = "Кэширование", .text = "<p>Про пул.</p>"});
   e2e::InsertArticle(*db_, {.url = "hidden", .title = "Кэш", .active = false});
   Start();
+  WaitIndexed("search index: 2 articles");
   WaitIndexed();
-  EXPECT_TRUE(Contains(app_->Stderr(), "search index: 2 articles")) << app_->Stderr();
   EXPECT_EQ(Results(Page(Search("кэша")).body), std::vector<std::string>{"cache"});
 
   app_->Stop();
   e2e::InsertArticle(*db_, {.url = "pool", .title = "Пул соединений"});
   Start();
+  WaitIndexed("search index: 1 articles");
   WaitIndexed();
-  EXPECT_TRUE(Contains(app_->Stderr(), "search index: 1 articles")) << app_->Stderr();
   EXPECT_EQ(Results(Page(Search("пул")).body), (std::vector<std::string>{"pool", "cache"}));
 }
 

@@ -218,6 +218,23 @@ TEST(IndexRebuild, AMissingCorruptOrForeignIndexIsRebuilt) {
     EXPECT_FALSE(fs::exists(before)) << "the replaced index is removed";
   }
   {
+    // An article the index lacks (as one added behind the change log's back) is indexed
+    // when the instance starts, without a rebuild.
+    const fs::path before = liveFolder();
+    {
+      auto index = platform::search_index::Index::Open(before.string(), false);
+      ASSERT_TRUE(index) << index.error().Text();
+      ASSERT_FALSE((*index)->Write([](platform::search_index::Writer& w) {
+        w.Remove("3");
+        return platform::Error{};
+      }));
+    }
+    IndexStore store(dir.string(), judged::Repository("another database"));
+    store.Prepare(ctx, {});
+    EXPECT_EQ(countOf(store), judged::Articles().size()) << "a missing document";
+    EXPECT_EQ(liveFolder(), before);
+  }
+  {
     fs::remove_all(liveFolder());
     IndexStore store(dir.string(), judged::Repository("another database"));
     store.Prepare(ctx, {});

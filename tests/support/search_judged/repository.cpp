@@ -72,6 +72,9 @@ class MemoryRepository final : public blog::ISearchRepository {
     }
     return out;
   }
+  Result<std::vector<blog::models::Article>> GetSearchStates(const Context&) override {
+    return articles_;
+  }
   Error RecordChange(const Context&, std::int64_t) override { return NotHere(); }
   Result<blog::models::SearchChanges> GetChanges(const Context&, std::uint64_t after,
                                                  std::int64_t) override {
