@@ -99,7 +99,6 @@ class env final : public IEnv {
     auto related = ParseRelatedArticles(relatedArticlesText);
     if (!related) return related.error();
     relatedArticles = *related;
-    if (platform::Error err = CheckSearchIndexDir(searchIndexDir)) return err;
     if (searchIndexDir.empty()) searchIndexDir = kDefaultSearchIndexDir;
     return {};
   }

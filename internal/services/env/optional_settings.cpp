@@ -110,12 +110,6 @@ platform::Result<std::size_t> ParsePageSize(std::string_view value) {
   return ParseWholeNumber("PAGE_SIZE", value, kMaxPageSize);
 }
 
-platform::Error CheckSearchIndexDir(std::string_view value) {
-  if (value.find('\0') != std::string_view::npos)
-    return platform::Error("SEARCH_INDEX_DIR: a path has no NUL byte");
-  return {};
-}
-
 platform::Result<std::size_t> ParseRelatedArticles(std::string_view value) {
   return ParseWholeNumber("RELATED_ARTICLES", value, kMaxRelatedArticles);
 }

@@ -43,10 +43,9 @@ platform::Error CheckAdminPasswordHash(std::string_view hash, std::string_view p
 // (platform::http::AddressList); an error naming the key otherwise.
 platform::Error CheckAdminAllow(std::string_view value);
 
-// SEARCH_INDEX_DIR: empty (kDefaultSearchIndexDir, beside the configuration's default place)
-// or a path without NUL bytes.
+// SEARCH_INDEX_DIR: empty reads as kDefaultSearchIndexDir. The directory is made at start-up,
+// and one that cannot be made stops the start with a line naming the key.
 inline constexpr std::string_view kDefaultSearchIndexDir = "../../.local/search";
-platform::Error CheckSearchIndexDir(std::string_view value);
 // RELATED_ARTICLES: as PAGE_SIZE, at most kMaxRelatedArticles; 0 (or empty) shows none.
 inline constexpr std::size_t kMaxRelatedArticles = 20;
 platform::Result<std::size_t> ParseRelatedArticles(std::string_view value);
