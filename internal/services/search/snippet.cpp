@@ -83,7 +83,15 @@ Snippet MakeBestSnippet(std::string_view text, const std::vector<std::string>& s
   if (words.empty()) return {};
   // Which query stem each word is, if any (-1: none).
   std::vector<int> which(words.size(), -1);
+  // A stem begins as its word does: a word whose first two bytes begin no query stem is
+  // left unstemmed, which spares stemming most of a long text.
+  const auto mayMatch = [&](std::string_view folded) {
+    return std::ranges::any_of(stems, [&](const std::string& q) {
+      return folded.substr(0, 2) == std::string_view(q).substr(0, 2);
+    });
+  };
   for (std::size_t i = 0; i < words.size(); ++i) {
+    if (!mayMatch(words[i].folded)) continue;
     const std::string stem = stemOf(words[i].folded);
     const auto it =
         std::ranges::find_if(stems, [&](const std::string& q) { return StemMatches(stem, q); });
