@@ -1,8 +1,10 @@
 #include "internal/services/search/index_search.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 
+#include "internal/platform/text/utf8.hpp"
 #include "internal/platform/words/plain_text.hpp"
 #include "internal/services/search/article_document.hpp"
 #include "internal/services/search/layout.hpp"
@@ -59,13 +61,75 @@ Result<std::string> Corrected(const Index& index, const ReaderQuery& q, std::str
   return changed ? out : std::string();
 }
 
-// The body around its best match; a preview that matches where the body does not; else the
-// beginning of the preview, or of the body when there is no preview.
-std::string SnippetOf(const models::Article& a, const std::vector<std::string>& stems) {
-  Snippet body = MakeBestSnippet(platform::words::PlainText(a.Text), stems, IndexStem);
-  if (body.matched || !a.PreviewText) return std::move(body.html);
+// Splitting a whole long body into words for every result would cost most of a search's
+// time: the best passage is looked for in this many bytes of the article's HTML, from the end
+// of the tag before the first place where a query stem begins, as written in lower case,
+// capitalised or in capitals, a little before it.
+constexpr std::size_t kSnippetRegionBytes = 3000;
+constexpr std::size_t kSnippetLeadBytes = 400;
+
+std::string WithCase(std::string_view stem, bool all) {
+  std::string out;
+  bool first = true;
+  for (std::string_view rest = stem; !rest.empty();) {
+    const platform::text::CodePoint cp = platform::text::DecodeFirst(rest);
+    char32_t c = cp.value;
+    if (cp.valid && (first || all)) {
+      if ((c >= U'a' && c <= U'z') || (c >= U'а' && c <= U'я')) c -= 0x20;
+    }
+    out += cp.valid ? platform::text::EncodeUtf8(c) : std::string(rest.substr(0, cp.size));
+    rest.remove_prefix(cp.size);
+    first = false;
+  }
+  return out;
+}
+
+std::size_t FirstOf(std::string_view text, std::string_view word) {
+  if (word.empty()) return std::string_view::npos;
+  const void* at = ::memmem(text.data(), text.size(), word.data(), word.size());
+  return at == nullptr ? std::string_view::npos
+                       : static_cast<std::size_t>(static_cast<const char*>(at) - text.data());
+}
+
+struct Region {
+  std::string_view html;
+  bool cutBefore = false;
+  bool cutAfter = false;
+};
+
+Region RegionOf(std::string_view html, const std::vector<std::string>& stems) {
+  std::size_t first = std::string_view::npos;
+  for (const std::string& stem : stems) {
+    for (const std::string& form : {stem, WithCase(stem, false), WithCase(stem, true)})
+      first = std::min(first, FirstOf(html, form));
+  }
+  std::size_t begin = 0;
+  if (first != std::string_view::npos && first > kSnippetLeadBytes) {
+    const std::size_t tagEnd = html.rfind('>', first - kSnippetLeadBytes);
+    begin = tagEnd == std::string_view::npos ? 0 : tagEnd + 1;
+  }
+  std::size_t end = std::min(html.size(), begin + kSnippetRegionBytes);
+  if (end < html.size()) {
+    const std::size_t tagStart = html.rfind('<', end);
+    if (tagStart != std::string_view::npos && tagStart > begin) end = tagStart;
+  }
+  return {html.substr(begin, end - begin), begin > 0, end < html.size()};
+}
+
+}  // namespace
+
+std::string ResultSnippet(const models::Article& a, const std::vector<std::string>& stems) {
+  const Region region = RegionOf(a.Text, stems);
+  Snippet body = MakeBestSnippet(platform::words::PlainText(region.html), stems, IndexStem);
+  if (body.matched || !a.PreviewText) {
+    if (region.cutBefore && !body.html.starts_with("… ")) body.html.insert(0, "… ");
+    if (region.cutAfter && !body.html.ends_with(" …")) body.html += " …";
+    return std::move(body.html);
+  }
   return MakeBestSnippet(*a.PreviewText, stems, IndexStem).html;
 }
+
+namespace {
 
 class Finder {
  public:
@@ -163,7 +227,7 @@ class Finder {
     for (models::Article& a : *articles) {
       // Read after the ranking: an article that readers may no longer find is left out.
       if (!IsSearchable(a)) continue;
-      std::string snippet = SnippetOf(a, stems);
+      std::string snippet = ResultSnippet(a, stems);
       const std::int64_t id = a.ID;
       byID.emplace(id, models::SearchResult{std::move(a), {}, std::move(snippet)});
     }

@@ -12,6 +12,7 @@
 #include "internal/services/search/index_store.hpp"
 #include "internal/services/search/layout.hpp"
 #include "internal/services/search/query.hpp"
+#include "internal/services/search/reader_query.hpp"
 #include "internal/services/search/tokens.hpp"
 #include "tests/support/search_judged/judged_set.hpp"
 
@@ -154,6 +155,23 @@ TEST_F(JudgedIndex, SnippetsMarkTheBestPassage) {
   ASSERT_EQ(page.Results.size(), 1u);
   EXPECT_NE(page.Results[0].SnippetHTML.find("<mark>Заглушка</mark>"), std::string::npos);
   EXPECT_NE(page.Results[0].SnippetHTML.find("<mark>заглушек</mark>"), std::string::npos);
+}
+
+TEST(ResultSnippet, FindsTheBestPassageFarIntoALongBody) {
+  std::string filler;
+  for (int i = 0; i < 2000; ++i) filler += "<p>слово текста номер " + std::to_string(i) + "</p>";
+  models::Article a;
+  a.Text = filler + "<p>Здесь <b>Кэширование</b> ответов сервера.</p>" + filler;
+  const std::string far = ResultSnippet(a, ParseReaderQuery("кэширование", 10).Stems());
+  EXPECT_TRUE(far.starts_with("… ")) << far;
+  EXPECT_TRUE(far.ends_with(" …")) << far;
+  EXPECT_NE(far.find("Здесь <mark>Кэширование</mark> ответов"), std::string::npos) << far;
+
+  a.PreviewText = "Кэш в превью";
+  const std::string preview = ResultSnippet(a, ParseReaderQuery("превью", 10).Stems());
+  EXPECT_EQ(preview, "Кэш в <mark>превью</mark>");
+  const std::string none = ResultSnippet(a, ParseReaderQuery("жираф", 10).Stems());
+  EXPECT_EQ(none, "Кэш в превью");
 }
 
 TEST_F(JudgedIndex, BadInputIsAnsweredCleanly) {
