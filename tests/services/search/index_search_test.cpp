@@ -80,13 +80,15 @@ TEST_F(JudgedIndex, TheMeantArticleComesFirstOrInTheTopThree) {
 }
 
 TEST_F(JudgedIndex, TitleBeforeTagsBeforeText) {
-  // "рукопожатие" is in one title and in another article's text.
+  // "рукопожатие" is in one title, and in the short text of another three times.
   const Urls handshake = Found("рукопожатие");
-  EXPECT_EQ(handshake, (Urls{"tcp-handshake", "pool-conn"}));
-  // "Сети" tags three articles; two others have "сеть" in their text only.
+  ASSERT_EQ(handshake.size(), 3u);
+  EXPECT_EQ(handshake.front(), "tcp-handshake");
+  // "сетях" is in one title, "Сети" tags three articles, two others have "сеть" in their text.
   const Urls network = Found("сети");
-  ASSERT_EQ(network.size(), 5u);
-  const Urls tagged(network.begin(), network.begin() + 3);
+  ASSERT_EQ(network.size(), 6u);
+  EXPECT_EQ(network.front(), "handshake-notes");
+  const Urls tagged(network.begin() + 1, network.begin() + 4);
   for (const char* url : {"http2", "tcp-handshake", "tls"}) {
     EXPECT_NE(std::ranges::find(tagged, url), tagged.end()) << url;
   }

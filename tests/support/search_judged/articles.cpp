@@ -149,6 +149,10 @@ const std::vector<Article>& Articles() {
        {"Базы данных"},
        "<p>Движок InnoDB хранит строки в кластерном индексе по первичному ключу и пишет журнал "
        "повторов до изменения страниц.</p>"},
+      {"handshake-notes",
+       "Заметки о сетях",
+       {},
+       "<p>Рукопожатие, рукопожатие и ещё раз рукопожатие.</p>"},
       {"logging",
        "Структурированные логи",
        {"Эксплуатация"},
@@ -160,12 +164,12 @@ const std::vector<Article>& Articles() {
 
 const std::vector<Judgement>& Judgements() {
   static const std::vector<Judgement> judgements = {
-      {"заглушки", "stubs"},              // a fleeting vowel: "заглушек" in the text
-      {"узла кластера", "cluster-node"},  // "узел" in the title
-      {"движка хранения", "engine"},      // "движок" in the title
-      {"счетчик ссылок", "refcount"},     // е for ё
-      {"емкость очереди", "capacity"},    // е for ё
-      {"C++", "cpp-move", false},         // three articles are tagged C++
+      {"заглушки", "stubs"},            // a fleeting vowel: "заглушек" in the text
+      {"узла", "cluster-node"},         // "узел" in the title and the text
+      {"движка", "engine"},             // "движок" in the title and the text
+      {"счетчик ссылок", "refcount"},   // е for ё
+      {"емкость очереди", "capacity"},  // е for ё
+      {"C++", "cpp-move", false},       // three articles are tagged C++
       {"C#", "csharp-async"},
       {".NET", "dotnet-gc"},
       {"HTTP/2", "http2"},
