@@ -1,10 +1,12 @@
 #include "internal/services/search/search.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <unordered_map>
 
+#include "internal/platform/log/log.hpp"
 #include "internal/platform/words/plain_text.hpp"
 #include "internal/services/search/index_search.hpp"
 #include "internal/services/search/index_store.hpp"
@@ -47,7 +49,14 @@ class searchService final : public ISearchService {
 
   Result<models::SearchPage> Find(const Context& ctx,
                                   const models::SearchRequest& request) override {
-    if (const auto index = store_.Current()) return FindInIndex(*repository_, ctx, *index, request);
+    if (const auto index = store_.Current()) {
+      auto page = FindInIndex(*repository_, ctx, *index, request);
+      if (page || !page.error().Text().starts_with("search index: ")) return page;
+      // The index failed under the search (a damaged file): the database answers instead.
+      if (!indexFailed_.exchange(true)) {
+        platform::log::Print(page.error().Text() + "; searches go to the database meanwhile");
+      }
+    }
     return FindInDatabase(ctx, request.Stems, request.Offset, request.Limit);
   }
 
@@ -132,6 +141,7 @@ class searchService final : public ISearchService {
  private:
   std::shared_ptr<ISearchRepository> repository_;
   IndexStore store_;
+  std::atomic<bool> indexFailed_{false};  // logged once
 };
 
 }  // namespace
