@@ -93,7 +93,7 @@ void AddNotes(Value::Map& data, const models::SearchPage& found, const search::Q
     data["shownQuery"] = found.ShownQuery;
     data["typedURL"] = SearchAddress(q.text, 1, {.tag = scope.tag, .asTyped = true});
   }
-  if (!found.Suggestion.empty() && found.Suggestion != found.ShownQuery) {
+  if (!found.Suggestion.empty()) {
     data["suggestion"] = found.Suggestion;
     data["suggestionURL"] =
         SearchAddress(found.Suggestion, 1, {.tag = scope.tag, .asTyped = false});

@@ -162,6 +162,7 @@ void IndexStore::Prepare(const Context& ctx, std::stop_token stop) {
     platform::log::Print("search index: rebuilding from the database failed: " + err.Text());
     return;
   }
+  if (live.empty() && indexed == 0) return;  // a new installation: nothing worth a line
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::steady_clock::now() - started)
                       .count();

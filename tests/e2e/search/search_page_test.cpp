@@ -262,3 +262,41 @@ TEST_F(SearchPage, BrowsersFindTheSearchDescriptionOnlyWithSiteURL) {
 }
 
 }  // namespace
+
+TEST_F(SearchPage, CorrectionsFacetsAndRelatedArticlesOnThePages) {
+  const auto server = e2e::InsertArticle(
+      *db_,
+      {.url = "server", .title = "Сервер под нагрузкой", .text = "<p>Кэширование ответов.</p>"});
+  const auto cache = e2e::InsertArticle(
+      *db_, {.url = "cache", .title = "Кэширование", .text = "<p>Кэширование на сервере.</p>"});
+  e2e::InsertArticle(*db_, {.url = "other", .title = "Другое", .text = "<p>Про сеть.</p>"});
+  const auto web = e2e::InsertTag(*db_, "web", "Веб");
+  e2e::Link(*db_, server, web);
+  e2e::Link(*db_, cache, web);
+  Start({"RELATED_ARTICLES=1"});
+  WaitIndexed();
+
+  const std::string layout = Page("/search?q=cthdth").body;
+  EXPECT_TRUE(Contains(layout,
+                       "Показаны результаты по запросу «сервер». <a "
+                       "href=\"/search?q=cthdth&amp;typed=1\">Искать «cthdth»</a>"))
+      << layout;
+  EXPECT_EQ(Results(Page("/search?q=cthdth&typed=1").body), std::vector<std::string>{});
+
+  const std::string misspelled = Page(Search("кэширвание")).body;
+  EXPECT_TRUE(Contains(misspelled, "Возможно, вы имели в виду «<a href=\"/search?q=" +
+                                       Encoded("кэширование") + "\">кэширование</a>»"))
+      << misspelled;
+
+  const std::string any = Page(Search("сервер жираф")).body;
+  EXPECT_TRUE(Contains(any, "Ни в одной статье нет всех слов запроса")) << any;
+
+  const std::string faceted = Page(Search("кэширование")).body;
+  EXPECT_TRUE(Contains(faceted, "&amp;tag=web\">Веб (2)</a>")) << faceted;
+  EXPECT_EQ(Results(Page(Search("сеть") + "&tag=web").body), std::vector<std::string>{});
+  EXPECT_EQ(Page(Search("кэш") + "&tag=no-such-tag").status, 200);
+
+  const std::string article = Page("/article/cache").body;
+  EXPECT_TRUE(Contains(article, "Похожие статьи")) << article;
+  EXPECT_TRUE(Contains(article, "<a href=\"/article/server\">")) << article;
+}
