@@ -124,10 +124,14 @@ void IndexStore::Prepare(const Context& ctx, std::stop_token stop) {
   auto database = repository_->DatabaseName(ctx);
   auto latest = database ? repository_->LatestChange(ctx) : platform::Fail(database.error());
   if (!latest) {
-    platform::log::Print("search index: the database's change log cannot be read: " +
-                         latest.error().Text());
+    if (!failing_) {
+      platform::log::Print("search index: the database's change log cannot be read: " +
+                           latest.error().Text());
+    }
+    failing_ = true;
     return;
   }
+  failing_ = false;
   const fs::path directory(directory_);
   const std::string live = ReadCurrent(directory);
   std::string why;
@@ -159,7 +163,9 @@ void IndexStore::Prepare(const Context& ctx, std::stop_token stop) {
   }
   std::int64_t indexed = 0;
   if (Error err = Rebuild(ctx, stop, *database, indexed)) {
-    platform::log::Print("search index: rebuilding from the database failed: " + err.Text());
+    if (!failing_)
+      platform::log::Print("search index: rebuilding from the database failed: " + err.Text());
+    failing_ = true;
     return;
   }
   if (live.empty() && indexed == 0) return;  // a new installation: nothing worth a line

@@ -79,14 +79,24 @@ class searchService final : public ISearchService {
   }
 
   void KeepIndex(std::stop_token stop, std::chrono::milliseconds period) override {
+    // A rebuild that failed reads every article again: it is not tried more often than this.
+    constexpr auto kPrepareAgain = std::chrono::seconds(30);
     store_.Prepare(Context{}, stop);
+    auto prepared = std::chrono::steady_clock::now();
     std::mutex mu;
     std::condition_variable_any wake;
     std::unique_lock lock(mu);
     for (;;) {
       wake.wait_for(lock, stop, period, [] { return false; });
       if (stop.stop_requested()) return;
-      (void)store_.CatchUp(Context{});  // a failure is logged once and tried again next time
+      // A failure is logged once and tried again next time; so is an index not made yet
+      // (the database was away at start-up).
+      if (store_.Current()) {
+        (void)store_.CatchUp(Context{});
+      } else if (std::chrono::steady_clock::now() - prepared >= kPrepareAgain) {
+        store_.Prepare(Context{}, stop);
+        prepared = std::chrono::steady_clock::now();
+      }
     }
   }
 
