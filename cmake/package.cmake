@@ -18,7 +18,13 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/internal/templates DESTINATION ${share}/in
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/web DESTINATION ${share})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/db DESTINATION ${share})
 install(DIRECTORY DESTINATION ${share}/cmd/app)
-install(FILES ${CMAKE_SOURCE_DIR}/config/.env.example DESTINATION /etc/${BLOG_PACKAGE} RENAME blog.env
+# The example configuration, with the search index in the unit's state directory.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/config/.env.example)
+file(READ ${CMAKE_SOURCE_DIR}/config/.env.example package_env)
+string(REPLACE "\nSEARCH_INDEX_DIR=\n" "\nSEARCH_INDEX_DIR=/var/lib/${BLOG_PACKAGE}/search\n"
+       package_env "${package_env}")
+file(WRITE ${CMAKE_BINARY_DIR}/package/blog.env "${package_env}")
+install(FILES ${CMAKE_BINARY_DIR}/package/blog.env DESTINATION /etc/${BLOG_PACKAGE}
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ)
 install(FILES ${deb}/blog-server.service DESTINATION lib/systemd/system)
 install(FILES ${deb}/logrotate DESTINATION /etc/logrotate.d RENAME ${BLOG_PACKAGE})

@@ -66,6 +66,7 @@ int main(int argc, char* argv[]) {
   auto server = platform::http::Server::Start(**app, address, options);
   if (!server) platform::log::Fatal(server.error().Text());
   std::jthread indexing = blog::search::IndexMissingInBackground(*sp);
+  std::jthread keeping = blog::search::KeepIndexInBackground(*sp);
 
   const std::string signal = platform::shutdown::SignalName(stop.Wait());
   const auto asked = std::chrono::steady_clock::now();
@@ -79,6 +80,8 @@ int main(int argc, char* argv[]) {
   server->reset();
   indexing.request_stop();  // it stops between two batches
   indexing.join();
+  keeping.request_stop();  // between two batches of a rebuild, or at once while it waits
+  keeping.join();
   // Once the server answers no more, pending failure mails go, within what is left.
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
       asked + kShutdownLimit - kExitMargin - std::chrono::steady_clock::now());

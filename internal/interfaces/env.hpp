@@ -63,6 +63,11 @@ class IEnv {
   // ADMIN_ALLOW: the addresses and CIDR ranges, comma-separated, whose clients may reach the
   // administration area (checked at start-up); empty: every client.
   virtual const std::string& GetAdminAllow() const = 0;
+  // SEARCH_INDEX_DIR: the directory of this instance's own search index; when unset,
+  // "../../.local/search".
+  virtual const std::string& GetSearchIndexDir() const = 0;
+  // RELATED_ARTICLES: how many similar articles the article page shows; 0 (unset): none.
+  virtual std::size_t GetRelatedArticles() const = 0;
 };
 
 }  // namespace blog

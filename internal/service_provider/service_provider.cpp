@@ -1,5 +1,7 @@
 #include "internal/service_provider/service_provider.hpp"
 
+#include <filesystem>
+
 #include "internal/helpers/site/site.hpp"
 #include "internal/repositories/article.hpp"
 #include "internal/repositories/article_tag.hpp"
@@ -115,7 +117,15 @@ platform::Result<std::shared_ptr<const IServiceProvider>> Init(int argc, const c
   sp->tagRepository = repositories::NewTagRepository(*pool);
   sp->articleTagRepository = repositories::NewArticleTagRepository(*pool);
   sp->transactions = db::NewTransactions(*pool);
-  sp->search = search::Init(repositories::NewSearchRepository(*pool));
+  // The index directory is made now, so that a path the server cannot write stops the start.
+  const std::string& indexDir = sp->env->GetSearchIndexDir();
+  std::error_code made;
+  std::filesystem::create_directories(indexDir, made);
+  if (made || !std::filesystem::is_directory(indexDir)) {
+    return platform::Fail(platform::Error("SEARCH_INDEX_DIR: cannot make the directory " +
+                                          indexDir + (made ? ": " + made.message() : "")));
+  }
+  sp->search = search::Init(repositories::NewSearchRepository(*pool), indexDir);
   sp->cacheGeneration = db::NewCacheGeneration(*pool);
   sp->cache = cache::Init({.singleFlight = sp->env->IsCacheSingleFlight(),
                            .sharedParts = sp->env->IsCacheSharedParts()});

@@ -96,6 +96,10 @@ class env final : public IEnv {
     idleConnections = *idle;
     if (auto err = CheckAdminPasswordHash(adminPasswordHash, adminPassword)) return err;
     if (platform::Error err = CheckAdminAllow(adminAllow)) return err;
+    auto related = ParseRelatedArticles(relatedArticlesText);
+    if (!related) return related.error();
+    relatedArticles = *related;
+    if (searchIndexDir.empty()) searchIndexDir = kDefaultSearchIndexDir;
     return {};
   }
 
@@ -107,6 +111,8 @@ class env final : public IEnv {
   std::size_t GetDBIdleConnections() const override { return idleConnections; }
   const std::string& GetAdminPasswordHash() const override { return adminPasswordHash; }
   const std::string& GetAdminAllow() const override { return adminAllow; }
+  const std::string& GetSearchIndexDir() const override { return searchIndexDir; }
+  std::size_t GetRelatedArticles() const override { return relatedArticles; }
 
  private:
   std::string appPort;
@@ -145,10 +151,13 @@ class env final : public IEnv {
   std::size_t idleConnections = kDefaultIdleConnections;
   std::string adminPasswordHash;
   std::string adminAllow;
+  std::string searchIndexDir;
+  std::string relatedArticlesText;
+  std::size_t relatedArticles = 0;
 
   // The keys added after the first fifteen, taken as written; Check() and the services that
   // use them refuse a bad value at start-up.
-  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 16> kAddedFields = {{
+  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 18> kAddedFields = {{
       {"COMPRESSION", &env::compression},
       {"STATIC_CACHE", &env::staticCache},
       {"SITE_URL", &env::siteURL},
@@ -165,6 +174,8 @@ class env final : public IEnv {
       {"CACHE_FLUSH", &env::cacheFlush},
       {"ADMIN_PASSWORD_HASH", &env::adminPasswordHash},
       {"ADMIN_ALLOW", &env::adminAllow},
+      {"SEARCH_INDEX_DIR", &env::searchIndexDir},
+      {"RELATED_ARTICLES", &env::relatedArticlesText},
   }};
 
   static constexpr std::array<std::pair<std::string_view, std::string env::*>, 14> kTextFields = {{

@@ -43,7 +43,7 @@ platform::Result<platform::Value::Map> ArticlePageData(const IServiceProvider& s
       });
   if (!sidebarArticles) return platform::Fail(sidebarArticles.error());
 
-  return platform::Value::Map{
+  platform::Value::Map data{
       {"headTitle", site::kTitle},
       {"headDescription", view.MetaDescription},
       {"headKeywords", view.MetaKeywords},
@@ -54,6 +54,24 @@ platform::Result<platform::Value::Map> ArticlePageData(const IServiceProvider& s
       {"articleTags", dto::ToValue(mapper::ConvertTagModelsToDTO(own))},
       {std::string(kHeadKey), ArticlePageHead(sp.GetEnvService(), article, own)},
   };
+  // RELATED_ARTICLES: drawn from the search index now, so that a cached page costs nothing.
+  if (const std::size_t n = sp.GetEnvService().GetRelatedArticles(); n > 0) {
+    auto similar = sp.GetSearchService().Related(ctx, article.ID, static_cast<std::int64_t>(n));
+    if (!similar) return platform::Fail(similar.error());
+    std::vector<models::ArticlePreview> previews;
+    for (const models::Article& a : *similar) {
+      previews.push_back({.ID = a.ID,
+                          .URL = a.URL,
+                          .Title = a.Title,
+                          .PublishTime = a.PublishTime,
+                          .PreviewText = a.PreviewText,
+                          .Image = a.Image});
+    }
+    auto related = mapper::ConvertArticlePreviewModelsToDTO(previews);
+    if (!related) return platform::Fail(related.error());
+    data.emplace("relatedArticles", dto::ToValue(*related));
+  }
+  return data;
 }
 
 platform::http::Handler ArticleHandler(std::shared_ptr<const IServiceProvider> sp) {

@@ -31,6 +31,8 @@ struct FakeEnv : blog::IEnv {
   std::size_t db_statement_cache = 0;
   std::size_t db_idle_connections = 2;
   std::string admin_password_hash;
+  std::string search_index_dir;
+  std::size_t related_articles = 0;
 
   const std::string& GetAdminEmail() const override { return admin_email; }
   const std::string& GetAdminPassword() const override { return admin_password; }
@@ -63,6 +65,8 @@ struct FakeEnv : blog::IEnv {
   std::size_t GetDBIdleConnections() const override { return db_idle_connections; }
   const std::string& GetAdminPasswordHash() const override { return admin_password_hash; }
   const std::string& GetAdminAllow() const override { return admin_allow; }
+  const std::string& GetSearchIndexDir() const override { return search_index_dir; }
+  std::size_t GetRelatedArticles() const override { return related_articles; }
 };
 
 }  // namespace test_support
