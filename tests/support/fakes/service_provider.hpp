@@ -66,6 +66,7 @@ struct FakeBackup : blog::IBackupRepository {
   platform::Error DeleteAll(const platform::Context&, const blog::TableSpec&) override {
     return {};
   }
+  platform::Error MarkArticlesChanged(const platform::Context&) override { return {}; }
 };
 
 // The container over the fakes: each getter hands out the fake of its service.
