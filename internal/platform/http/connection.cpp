@@ -45,7 +45,7 @@ void Connection::Start() {
   const auto remote = socket_.remote_endpoint(ec);
   if (!ec) peer_ = remote.address().to_string();
   reader_.SetPeer(peer_);
-  waker_ = LoopWaker(socket_.get_executor(), loop_.parked, LoopConnections::kMostParked);
+  waker_ = LoopWaker(socket_.get_executor(), loop_.parked, loop_.mostParked);
   // Reads after a wait for readiness must not block the loop.
   error_code ignored;
   socket_.non_blocking(true, ignored);
