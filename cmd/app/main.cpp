@@ -14,6 +14,7 @@
 #include "internal/server/operations/sources.hpp"
 #include "internal/server/server.hpp"
 #include "internal/service_provider/service_provider.hpp"
+#include "internal/services/pictures/background.hpp"
 #include "internal/services/search/background.hpp"
 
 namespace {
@@ -66,6 +67,7 @@ int main(int argc, char* argv[]) {
   auto server = platform::http::Server::Start(**app, address, options);
   if (!server) platform::log::Fatal(server.error().Text());
   std::jthread indexing = blog::search::IndexMissingInBackground(*sp);
+  std::jthread pictures = blog::pictures::ProcessStoredInBackground(*sp);
 
   const std::string signal = platform::shutdown::SignalName(stop.Wait());
   const auto asked = std::chrono::steady_clock::now();
@@ -79,6 +81,8 @@ int main(int argc, char* argv[]) {
   server->reset();
   indexing.request_stop();  // it stops between two batches
   indexing.join();
+  pictures.request_stop();  // it stops between two pictures
+  pictures.join();
   // Once the server answers no more, pending failure mails go, within what is left.
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
       asked + kShutdownLimit - kExitMargin - std::chrono::steady_clock::now());

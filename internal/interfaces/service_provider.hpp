@@ -8,6 +8,7 @@
 #include "internal/interfaces/failure_mailer.hpp"
 #include "internal/interfaces/mailer.hpp"
 #include "internal/interfaces/media.hpp"
+#include "internal/interfaces/pictures.hpp"
 #include "internal/interfaces/repositories.hpp"
 #include "internal/interfaces/search.hpp"
 #include "internal/interfaces/stats.hpp"
@@ -38,6 +39,8 @@ class IServiceProvider {
   virtual IAuditRepository& GetAuditRepository() const = 0;
   virtual const IStats& GetStatsService() const = 0;
   virtual ISearchService& GetSearchService() const = 0;
+  // The processing of uploaded pictures, on worker threads of its own.
+  virtual IPictureService& GetPictureService() const = 0;
 };
 
 }  // namespace blog

@@ -35,6 +35,12 @@ std::string MediaAddress(const models::Media& m) {
          std::string(ExtensionOf(m.MediaType));
 }
 
+std::string MediaVariantAddress(const models::Media& m, const models::MediaVariant& v) {
+  const std::string base = "/media/" + std::to_string(m.ID) + "-" + m.Name + ".";
+  if (v.Purpose == models::kCoverVariant) return base + "cover.jpg";
+  return base + std::to_string(v.Width) + "." + std::string(ExtensionOf(v.MediaType));
+}
+
 std::vector<dto::MediaDTO> ConvertMediaModelsToDTO(const std::vector<models::Media>& m) {
   std::vector<dto::MediaDTO> out;
   out.reserve(m.size());

@@ -54,7 +54,9 @@ writes::TagServices TagServicesOf(const IServiceProvider& sp) {
 }
 
 writes::MediaServices MediaServicesOf(const IServiceProvider& sp) {
-  return {.commit = CommitServicesOf(sp), .media = sp.GetMediaRepository()};
+  return {.commit = CommitServicesOf(sp),
+          .media = sp.GetMediaRepository(),
+          .pictures = sp.GetPictureService()};
 }
 
 // The admin handlers hold references into the container: each keeps it alive as long as the

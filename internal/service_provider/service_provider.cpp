@@ -14,11 +14,15 @@
 #include "internal/services/env/env.hpp"
 #include "internal/services/mailer/failure_mailer.hpp"
 #include "internal/services/mailer/mailer.hpp"
+#include "internal/services/pictures/pictures.hpp"
 #include "internal/services/search/search.hpp"
 
 namespace blog::service_provider {
 
 namespace {
+
+// Pictures processed at once: each may take some 200 MiB while a 24-megapixel photo is decoded.
+constexpr unsigned kPictureWorkers = 2;
 
 class Stats final : public IStats {
  public:
@@ -72,6 +76,8 @@ class ServiceProvider final : public IServiceProvider {
   std::shared_ptr<IArticleMarkdownRepository> articleMarkdownRepository;
   std::shared_ptr<IMediaRepository> mediaRepository;
   std::shared_ptr<IAuditRepository> auditRepository;
+  // Last, so that its workers end before the services they use.
+  std::shared_ptr<IPictureService> pictures;
 
   IArticleRepository& GetArticleRepository() const override { return *articleRepository; }
   IArticleTagRepository& GetArticleTagRepository() const override { return *articleTagRepository; }
@@ -89,6 +95,7 @@ class ServiceProvider final : public IServiceProvider {
   IAuditRepository& GetAuditRepository() const override { return *auditRepository; }
   const IStats& GetStatsService() const override { return *stats; }
   ISearchService& GetSearchService() const override { return *search; }
+  IPictureService& GetPictureService() const override { return *pictures; }
 };
 
 }  // namespace
@@ -124,6 +131,12 @@ platform::Result<std::shared_ptr<const IServiceProvider>> Init(int argc, const c
   sp->failureMailer = mailer::NewFailureMailer(sp->mailer, sp->env->GetAdminEmail(),
                                                "Ошибка на сайте " + std::string(site::kDomain));
   sp->stats = std::make_shared<Stats>(*pool, sp->cache, sp->failureMailer);
+  sp->pictures = pictures::Init({.transactions = *sp->transactions,
+                                 .audit = *sp->auditRepository,
+                                 .generation = *sp->cacheGeneration,
+                                 .cache = *sp->cache,
+                                 .env = *sp->env},
+                                *sp->mediaRepository, kPictureWorkers);
   return sp;
 }
 

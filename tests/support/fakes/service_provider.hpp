@@ -52,6 +52,7 @@ struct FakeServiceProvider : blog::IServiceProvider {
   blog::IAuditRepository& GetAuditRepository() const override { return fakes.audit; }
   const blog::IStats& GetStatsService() const override { return stats; }
   blog::ISearchService& GetSearchService() const override { return fakes.search; }
+  blog::IPictureService& GetPictureService() const override { return fakes.pictures; }
 };
 
 }  // namespace test_support

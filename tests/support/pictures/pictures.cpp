@@ -2,6 +2,7 @@
 
 #include <vips/vips8>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,12 +28,14 @@ std::string Take(VipsBlob* blob) {
 
 VImage Halves(int width, int height) {
   platform::image::StartLibrary();
-  const VImage left = VImage::black(width / 2, height, VImage::option()->set("bands", 3))
-                          .new_from_image(std::vector<double>{220, 30, 30});
-  const VImage right = VImage::black(width - width / 2, height, VImage::option()->set("bands", 3))
-                           .new_from_image(std::vector<double>{30, 30, 220});
-  return left.join(right, VIPS_DIRECTION_HORIZONTAL)
-      .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+  const auto block = [height](int w, std::vector<double> colour) {
+    return VImage::black(w, height, VImage::option()->set("bands", 3)).new_from_image(colour);
+  };
+  const int left = std::max(1, width / 2);
+  VImage image = block(left, {220, 30, 30});
+  if (width > left)
+    image = image.join(block(width - left, {30, 30, 220}), VIPS_DIRECTION_HORIZONTAL);
+  return image.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
 }
 
 VImage FromBytes(std::string_view bytes) {

@@ -1,0 +1,163 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "internal/platform/digest/sha256.hpp"
+#include "tests/e2e/admin/admin_site.hpp"
+#include "tests/e2e/authoring/upload.hpp"
+#include "tests/support/pictures/pictures.hpp"
+
+namespace admin_e2e {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+using Pictures = AdminSite;
+
+std::string Hex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char c : bytes) {
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 15];
+  }
+  return hex;
+}
+
+// The copies follow the upload within seconds.
+void WaitUntilProcessed(AdminSite& site, int id) {
+  for (int i = 0; i < 600; ++i) {
+    if (site.Column("SELECT stage FROM media WHERE id = " + std::to_string(id)) ==
+        std::vector<std::string>{"2"})
+      return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  FAIL() << "picture " << id << " was not processed within 30 s\n" << site.Stderr();
+}
+
+void ExpectNothingPrivate(const std::string& bytes, std::string_view extension) {
+  const std::string dump = test_pictures::ExifDump(bytes, extension);
+  for (std::string_view tag : {"[EXIF]", "[XMP]", "GPS", "Phone", "Author"}) {
+    EXPECT_THAT(dump, Not(HasSubstr(tag))) << dump;
+  }
+}
+
+TEST_F(Pictures, APhonePhotoIsServedUprightWithoutItsPositionAndGetsCopiesOfItsOwn) {
+  const std::string photo =
+      test_pictures::WithCameraTags(test_pictures::Jpeg(4000, 3000), "jpg", 6);
+  EXPECT_THAT(Upload(*this, {{"Дача.jpg", photo}}).body,
+              HasSubstr("«Дача.jpg»: загружен — <a href=\"/media/1-dacha.jpg\">"));
+  EXPECT_THAT(Column("SELECT CONCAT_WS(' ', width, height) FROM media"), ElementsAre("3000 4000"));
+  const HttpReply original = Raw("GET", "/media/1-dacha.jpg");
+  ASSERT_EQ(original.status, 200);
+  ExpectNothingPrivate(original.body, "jpg");
+  EXPECT_EQ(test_pictures::ShapeOf(original.body).width, 3000);
+
+  ASSERT_NO_FATAL_FAILURE(WaitUntilProcessed(*this, 1));
+  EXPECT_THAT(Column("SELECT CONCAT_WS(' ', purpose, media_type, width, height) FROM media_variant "
+                     "ORDER BY purpose DESC, width DESC, media_type"),
+              ElementsAre("width image/avif 2048 2731", "width image/webp 2048 2731",
+                          "width image/avif 1440 1920", "width image/webp 1440 1920",
+                          "width image/avif 960 1280", "width image/webp 960 1280",
+                          "width image/avif 480 640", "width image/webp 480 640",
+                          "cover image/jpeg 1200 630"));
+  struct Served {
+    std::string address;
+    std::string type;
+    std::string extension;
+    int width;
+  };
+  const Served copies[] = {{"/media/1-dacha.2048.avif", "image/avif", "avif", 2048},
+                           {"/media/1-dacha.960.webp", "image/webp", "webp", 960},
+                           {"/media/1-dacha.cover.jpg", "image/jpeg", "jpg", 1200}};
+  for (const Served& c : copies) {
+    SCOPED_TRACE(c.address);
+    const HttpReply copy = Raw("GET", c.address);
+    ASSERT_EQ(copy.status, 200);
+    EXPECT_EQ(copy.Header("Content-Type"), c.type);
+    EXPECT_EQ(copy.Header("Cache-Control"), "public, max-age=31536000, immutable");
+    EXPECT_EQ(copy.Header("ETag"), "\"" + platform::digest::Sha256Hex(copy.body) + "\"");
+    EXPECT_EQ(test_pictures::ShapeOf(copy.body).width, c.width);
+    ExpectNothingPrivate(copy.body, c.extension);
+    EXPECT_EQ(Raw("GET", c.address, {{"If-None-Match", copy.Header("ETag")}}).status, 304);
+  }
+  ExpectNotFoundPage(Raw("GET", "/media/1-dacha.700.webp"));
+  ExpectNotFoundPage(Raw("GET", "/media/1-dacha.2048.gif"));
+  ExpectNotFoundPage(Raw("GET", "/media/2-dacha.960.webp"));
+}
+
+// A PNG whose structure is whole but whose header claims 100000x100000.
+std::string PngClaimingTenGigapixels() {
+  const auto big32 = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 8), static_cast<char>(v)};
+  };
+  const auto chunk = [&](std::string_view type, std::string_view data) {
+    return big32(static_cast<std::uint32_t>(data.size())) + std::string(type) + std::string(data) +
+           std::string(4, '\0');
+  };
+  return std::string("\x89PNG\r\n\x1a\n", 8) +
+         chunk("IHDR", big32(100000) + big32(100000) + std::string("\x08\x02\0\0\0", 5)) +
+         chunk("IDAT", "pixels") + chunk("IEND", "");
+}
+
+TEST_F(Pictures, AwkwardFilesGetAnAnswerEachAndNothingHalfStored) {
+  const std::string jpeg = test_pictures::Jpeg(300, 200);
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"cut.jpg", jpeg.substr(0, jpeg.size() / 2),
+       "не картинка PNG, JPEG, GIF или WebP, или файл обрезан"},
+      {"huge.png", PngClaimingTenGigapixels(), "больше 50 мегапикселей"},
+      {"long.gif", test_pictures::Gif(8, 8, 500), "в анимации больше 200 кадров"},
+      {"cmyk.jpg", test_pictures::Jpeg(300, 201, {.cmyk = true}), "загружен — "},
+      {"deep.png", test_pictures::Png(300, 202, true), "загружен — "},
+      {"profile.jpg", test_pictures::Jpeg(300, 203, {.srgbProfile = true}), "загружен — "},
+      {"progressive.jpg", test_pictures::Jpeg(300, 204, {.progressive = true}), "загружен — "},
+      {"tagged.webp", test_pictures::WithCameraTags(test_pictures::WebP(300, 205), "webp", 1),
+       "загружен — <a href=\"/media/5-tagged.webp\">"},
+      {"photo.png", test_pictures::Jpeg(300, 206),
+       "загружен как JPEG (таков он по содержимому, а имя файла говорит о PNG) — "
+       "<a href=\"/media/6-photo.jpg\">"},
+  };
+  std::vector<File> files;
+  for (const Case& c : cases) files.push_back({c.name, c.bytes});
+  const HttpReply page = Upload(*this, files);
+  ASSERT_EQ(page.status, 200);
+  for (const Case& c : cases) EXPECT_THAT(page.body, HasSubstr("«" + c.name + "»: " + c.message));
+  EXPECT_EQ(Count("media"), 6u);
+  EXPECT_THAT(Column("SELECT COUNT(*) FROM media WHERE stage = 0"), ElementsAre("0"));
+  ExpectNothingPrivate(Raw("GET", "/media/5-tagged.webp").body, "webp");
+}
+
+TEST_F(Pictures, PicturesStoredBeforeTheirProcessingAreProcessedAfterAStart) {
+  const std::string photo = test_pictures::WithCameraTags(test_pictures::Jpeg(900, 600), "jpg", 6);
+  Exec(
+      "INSERT INTO media (name, media_type, size, width, height, sha256, bytes) VALUES "
+      "('old', 'image/jpeg', " +
+      std::to_string(photo.size()) + ", 900, 600, '" + platform::digest::Sha256Hex(photo) +
+      "', X'" + Hex(photo) + "')");
+  ASSERT_NO_FATAL_FAILURE(Restart());
+  ASSERT_NO_FATAL_FAILURE(WaitUntilProcessed(*this, 1));
+  EXPECT_THAT(Column("SELECT CONCAT_WS(' ', width, height, size = LENGTH(bytes), "
+                     "sha256 = SHA2(bytes, 256)) FROM media"),
+              ElementsAre("600 900 1 1"));
+  ExpectNothingPrivate(Raw("GET", "/media/1-old.jpg").body, "jpg");
+  EXPECT_THAT(Column("SELECT CONCAT_WS(' ', media_type, width) FROM media_variant ORDER BY "
+                     "purpose DESC, width DESC, media_type"),
+              ElementsAre("image/avif 600", "image/webp 600", "image/avif 480", "image/webp 480",
+                          "image/jpeg 600"));
+  EXPECT_THAT(Stderr(), HasSubstr("pictures: 1 stored pictures processed in "));
+}
+
+}  // namespace
+}  // namespace admin_e2e
