@@ -159,5 +159,79 @@ TEST_F(Pictures, PicturesStoredBeforeTheirProcessingAreProcessedAfterAStart) {
   EXPECT_THAT(Stderr(), HasSubstr("pictures: 1 stored pictures processed in "));
 }
 
+class PicturesOnPages : public AdminSite {
+ public:
+  void SetUp() override {
+    SiteOptions options;
+    options.config = {"SITE_URL=https://blog.test"};
+    Open(options);
+  }
+};
+
+constexpr std::string_view kSizes = "(max-width: 49rem) calc(100vw - 2.5rem), 46rem";
+
+TEST_F(PicturesOnPages, ArticlesShowUploadsAtTheirSizeInTheirCopiesAndLoadOnlyTheFirstAtOnce) {
+  ASSERT_EQ(Upload(*this, {{"cover.jpg", test_pictures::Jpeg(2400, 1600)},
+                           {"chart.png", test_pictures::Png(1000, 500)}})
+                .status,
+            200);
+  AddArticle(1, "photos", "Фотографии");
+  Exec(
+      "UPDATE article SET image = '/media/1-cover.jpg', text = '<p><img src=\"/media/2-chart.png\" "
+      "alt=\"график\"></p><p><img src=\"https://elsewhere.test/a.png\" srcset=\"a.png 2x\"></p>"
+      "<img src=\"/img/b.png\" loading=\"eager\">' WHERE id = 1");
+  Exec(
+      "INSERT INTO article (id, url, publish_time, title, image, text, is_active) VALUES (2, "
+      "'plain', '2024-01-11 08:30:00', 'Без обложки', '', '<p><img src=\"/media/2-chart.png\">"
+      "<img src=\"/media/2-chart.png\"></p>', 1)");
+
+  // Before the copies exist: the originals, with their sizes.
+  const std::string early = Raw("GET", "/article/plain").body;
+  ASSERT_THAT(Column("SELECT COUNT(*) FROM media_variant"), ElementsAre("0"));
+  EXPECT_THAT(early,
+              HasSubstr("<p><img width=\"1000\" height=\"500\" fetchpriority=\"high\" "
+                        "src=\"/media/2-chart.png\"><img width=\"1000\" height=\"500\" "
+                        "loading=\"lazy\" decoding=\"async\" src=\"/media/2-chart.png\"></p>"));
+
+  ASSERT_NO_FATAL_FAILURE(WaitUntilProcessed(*this, 1));
+  ASSERT_NO_FATAL_FAILURE(WaitUntilProcessed(*this, 2));
+  const HttpReply page = Raw("GET", "/article/photos");
+  ASSERT_EQ(page.status, 200);
+  const std::string sizes = "sizes=\"" + std::string(kSizes) + "\"";
+  EXPECT_THAT(
+      page.body,
+      HasSubstr("<picture><source type=\"image/avif\" srcset=\"/media/1-cover.480.avif 480w, "
+                "/media/1-cover.960.avif 960w, /media/1-cover.1440.avif 1440w, "
+                "/media/1-cover.2048.avif 2048w\" " +
+                sizes +
+                "><source type=\"image/webp\" srcset=\"/media/1-cover.480.webp 480w, "
+                "/media/1-cover.960.webp 960w, /media/1-cover.1440.webp 1440w, "
+                "/media/1-cover.2048.webp 2048w\" " +
+                sizes +
+                "><img class=\"post__cover\" src=\"/media/1-cover.jpg\" alt=\"\" "
+                "fetchpriority=\"high\" width=\"2400\" height=\"1600\"></picture>"));
+  // The cover came first: the text's pictures wait until they are near.
+  EXPECT_THAT(page.body,
+              HasSubstr("<p><picture><source type=\"image/avif\" srcset=\"/media/2-chart.480.avif "
+                        "480w, /media/2-chart.960.avif 960w, /media/2-chart.1000.avif 1000w\" " +
+                        sizes +
+                        "><source type=\"image/webp\" srcset=\"/media/2-chart.480.webp 480w, "
+                        "/media/2-chart.960.webp 960w, /media/2-chart.1000.webp 1000w\" " +
+                        sizes +
+                        "><img width=\"1000\" height=\"500\" loading=\"lazy\" decoding=\"async\" "
+                        "src=\"/media/2-chart.png\" alt=\"график\"></picture></p>"));
+  EXPECT_THAT(page.body, HasSubstr("<p><img src=\"https://elsewhere.test/a.png\" "
+                                   "srcset=\"a.png 2x\"></p>"));
+  EXPECT_THAT(page.body,
+              HasSubstr("<img decoding=\"async\" src=\"/img/b.png\" loading=\"eager\">"));
+  EXPECT_THAT(page.body, HasSubstr("<meta property=\"og:image\" "
+                                   "content=\"https://blog.test/media/1-cover.cover.jpg\">\n"
+                                   "  <meta property=\"og:image:width\" content=\"1200\">\n"
+                                   "  <meta property=\"og:image:height\" content=\"630\">"));
+  EXPECT_THAT(page.body, HasSubstr("\"image\":{\"@type\":\"ImageObject\",\"height\": 630 ,"
+                                   "\"url\":\"https:\\/\\/blog.test\\/media\\/1-cover.cover.jpg\","
+                                   "\"width\": 1200 }"));
+}
+
 }  // namespace
 }  // namespace admin_e2e
