@@ -15,6 +15,8 @@ std::string MediaAddress(const models::Media& m);
 // /media/<id>-<name>.cover.jpg.
 std::string MediaVariantAddress(const models::Media& m, const models::MediaVariant& v);
 
-std::vector<dto::MediaDTO> ConvertMediaModelsToDTO(const std::vector<models::Media>& m);
+// Without copies, or with each picture's copies among `variants`.
+std::vector<dto::MediaDTO> ConvertMediaModelsToDTO(
+    const std::vector<models::Media>& m, const std::vector<models::MediaVariant>& variants = {});
 
 }  // namespace blog::mapper

@@ -40,16 +40,17 @@ std::string Escaped(std::string_view text) {
 }
 
 // "a 480w, b 960w" of one type, narrowest first; empty without copies of it.
-std::string Srcset(const Upload& upload, std::string_view type) {
+std::string Srcset(const models::Media& media, const std::vector<models::MediaVariant>& variants,
+                   std::string_view type) {
   std::vector<const models::MediaVariant*> copies;
-  for (const models::MediaVariant& v : upload.variants) {
+  for (const models::MediaVariant& v : variants) {
     if (v.Purpose == models::kWidthVariant && v.MediaType == type) copies.push_back(&v);
   }
   std::ranges::sort(copies, {}, &models::MediaVariant::Width);
   std::string srcset;
   for (const models::MediaVariant* v : copies) {
     if (!srcset.empty()) srcset += ", ";
-    srcset += mapper::MediaVariantAddress(upload.media, *v) + " " + std::to_string(v->Width) + "w";
+    srcset += mapper::MediaVariantAddress(media, *v) + " " + std::to_string(v->Width) + "w";
   }
   return srcset;
 }
@@ -73,17 +74,8 @@ platform::Result<Uploads> ReadUploads(IMediaRepository& media, const platform::C
   return uploads;
 }
 
-// The <img> inside a <picture> with a source of each type that the upload has copies in.
 std::string Wrapped(const Upload& upload, std::string img) {
-  std::string sources;
-  for (std::string_view type : kSourceTypes) {
-    const std::string srcset = Srcset(upload, type);
-    if (srcset.empty()) continue;
-    sources += "<source type=\"" + std::string(type) + "\" srcset=\"" + Escaped(srcset) +
-               "\" sizes=\"" + std::string(kArticleColumnSizes) + "\">";
-  }
-  if (sources.empty()) return img;
-  return "<picture>" + sources + img + "</picture>";
+  return InPicture(upload.media, upload.variants, std::move(img));
 }
 
 bool LeftAsWritten(const html::Fragment& fragment, std::size_t i) {
@@ -129,6 +121,19 @@ std::optional<CoverCrop> CropOf(const Upload& upload) {
 }
 
 }  // namespace
+
+std::string InPicture(const models::Media& media, const std::vector<models::MediaVariant>& variants,
+                      std::string img) {
+  std::string sources;
+  for (std::string_view type : kSourceTypes) {
+    const std::string srcset = Srcset(media, variants, type);
+    if (srcset.empty()) continue;
+    sources += "<source type=\"" + std::string(type) + "\" srcset=\"" + Escaped(srcset) +
+               "\" sizes=\"" + std::string(kArticleColumnSizes) + "\">";
+  }
+  if (sources.empty()) return img;
+  return "<picture>" + sources + img + "</picture>";
+}
 
 platform::Result<ArticlePictures> ArticlePicturesOf(IMediaRepository& media,
                                                     const platform::Context& ctx,

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "internal/interfaces/media.hpp"
 
@@ -13,6 +14,11 @@ namespace blog::handler {
 // one, 46rem at most.
 inline constexpr std::string_view kArticleColumnSizes =
     "(max-width: 49rem) calc(100vw - 2.5rem), 46rem";
+
+// `img` inside a <picture> with a source of each type that the picture has copies in (every
+// width, `sizes` fitted to the article column); `img` alone when it has none yet.
+std::string InPicture(const models::Media& media, const std::vector<models::MediaVariant>& variants,
+                      std::string img);
 
 // The crop that link previews show, with its size.
 struct CoverCrop {

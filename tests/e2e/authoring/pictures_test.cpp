@@ -159,6 +159,24 @@ TEST_F(Pictures, PicturesStoredBeforeTheirProcessingAreProcessedAfterAStart) {
   EXPECT_THAT(Stderr(), HasSubstr("pictures: 1 stored pictures processed in "));
 }
 
+TEST_F(Pictures, TheLibraryShowsEachPicturesCopiesAndTheSnippetThatUsesThem) {
+  ASSERT_EQ(Upload(*this, {{"wide.png", test_pictures::Png(1000, 500)}}).status, 200);
+  EXPECT_THAT(Get("/admin/media").body, HasSubstr("Копии для экранов разных размеров готовятся"));
+  ASSERT_NO_FATAL_FAILURE(WaitUntilProcessed(*this, 1));
+  const std::string page = Get("/admin/media").body;
+  EXPECT_THAT(page, HasSubstr("<li><a href=\"/media/1-wide.1000.avif\">AVIF 1000×500</a> · "));
+  EXPECT_THAT(page, HasSubstr("<li><a href=\"/media/1-wide.480.webp\">WebP 480×240</a> · "));
+  EXPECT_THAT(page,
+              HasSubstr("<li><a href=\"/media/1-wide.cover.jpg\">обложка JPEG 952×500</a> · "));
+  EXPECT_THAT(page,
+              HasSubstr("id=\"media-1-responsive\" type=\"text\" readonly "
+                        "value=\"&lt;picture&gt;&lt;source type=&#34;image/avif&#34; "
+                        "srcset=&#34;/media/1-wide.480.avif 480w, /media/1-wide.960.avif 960w, "
+                        "/media/1-wide.1000.avif 1000w&#34;"));
+  EXPECT_THAT(page, HasSubstr("&lt;img src=&#34;/media/1-wide.png&#34; alt=&#34;&#34; "
+                              "width=&#34;1000&#34; height=&#34;500&#34;&gt;&lt;/picture&gt;\""));
+}
+
 class PicturesOnPages : public AdminSite {
  public:
   void SetUp() override {
