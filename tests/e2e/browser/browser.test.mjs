@@ -489,14 +489,18 @@ describe('the blog in Chromium', { skip: skip || false }, () => {
         await route.continue();
       });
       const view = await newPage(context);
-      await view.addInitScript(() => {
-        window.layoutShift = 0;
-        new PerformanceObserver((list) => {
-          for (const entry of list.getEntries()) window.layoutShift += entry.value;
-        }).observe({ type: 'layout-shift', buffered: true });
-      });
       await view.goto(`${server.url}/article/three-pictures`, { waitUntil: 'domcontentloaded' });
+      await view.waitForFunction(() => [...document.styleSheets].some((sheet) => sheet.cssRules.length > 0));
       assert.equal(await view.locator('.prose picture').count(), 3);
+      // Where each paragraph of text sits on the page, before the pictures and after them.
+      const textPlaces = () =>
+        view.evaluate(() =>
+          [...document.querySelectorAll('.prose > p')]
+            .filter((p) => !p.querySelector('img'))
+            .map((p) => p.getBoundingClientRect().top + window.scrollY),
+        );
+      const before = await textPlaces();
+      assert.ok(await view.evaluate(() => !document.querySelector('.prose img').complete), 'the first picture is still on its way');
       for (let step = 0; step < 40; step++) {
         const atBottom = await view.evaluate(() => {
           window.scrollBy(0, 300);
@@ -506,7 +510,7 @@ describe('the blog in Chromium', { skip: skip || false }, () => {
         if (atBottom) break;
       }
       await view.waitForFunction(() => [...document.querySelectorAll('.prose img')].every((img) => img.complete && img.naturalWidth > 0));
-      assert.equal(await view.evaluate(() => window.layoutShift), 0, 'layout shift while the pictures loaded');
+      assert.deepEqual(await textPlaces(), before, 'the text moved while the pictures loaded');
     } finally {
       await context.close();
     }
