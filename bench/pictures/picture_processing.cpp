@@ -3,6 +3,8 @@
 // on one thread as the server's picture workers do.
 //
 //   picture_processing
+//   picture_processing photo PATH WIDTH HEIGHT QUALITY   writes such a photo (upright) for
+//   bench/pictures/run
 //
 // Prints the CPU seconds of each step and their sum, the wall time, and the growth of the peak
 // resident memory over what the process held before; the goals are at most 1.5 s of CPU and
@@ -42,19 +44,21 @@ long StatusKiB(std::string_view field) {
 }
 
 // A photo-like picture: smooth noise at several scales, which compresses as a photo does.
-std::string Photo() {
+std::string Photo(int width, int height, int quality, int orientation) {
   using vips::VImage;
   platform::image::StartLibrary();
   VImage bands[3];
   for (int b = 0; b < 3; ++b) {
-    bands[b] = VImage::perlin(6000, 4000, VImage::option()->set("cell_size", 64 + 97 * b))
+    bands[b] = VImage::perlin(width, height, VImage::option()->set("cell_size", 64 + 97 * b))
                    .linear(110.0, 128.0) +
-               VImage::gaussnoise(6000, 4000, VImage::option()->set("sigma", 6.0));
+               VImage::gaussnoise(width, height, VImage::option()->set("sigma", 6.0));
   }
-  VImage photo = bands[0].bandjoin({bands[1], bands[2]}).cast(VIPS_FORMAT_UCHAR).copy(
-      VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
-  photo.set("orientation", 6);
-  VipsBlob* blob = photo.jpegsave_buffer(VImage::option()->set("Q", 85));
+  VImage photo = bands[0]
+                     .bandjoin({bands[1], bands[2]})
+                     .cast(VIPS_FORMAT_UCHAR)
+                     .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+  photo.set("orientation", orientation);
+  VipsBlob* blob = photo.jpegsave_buffer(VImage::option()->set("Q", quality));
   std::size_t size = 0;
   const void* data = vips_blob_get(blob, &size);
   std::string bytes(static_cast<const char*>(data), size);
@@ -66,8 +70,14 @@ const char* Verdict(bool met) { return met ? "met" : "not met"; }
 
 }  // namespace
 
-int main() {
-  const std::string photo = Photo();
+int main(int argc, char* argv[]) {
+  if (argc == 6 && std::string_view(argv[1]) == "photo") {
+    const std::string photo = Photo(std::stoi(argv[3]), std::stoi(argv[4]), std::stoi(argv[5]), 1);
+    std::ofstream(argv[2], std::ios::binary)
+        .write(photo.data(), static_cast<std::streamsize>(photo.size()));
+    return 0;
+  }
+  const std::string photo = Photo(6000, 4000, 85, 6);
   // The peak so far is the making of the photo; from here it counts the processing alone.
   std::ofstream("/proc/self/clear_refs") << "5";
   const long before = StatusKiB("VmRSS:");
@@ -81,7 +91,8 @@ int main() {
   }
   auto variants = platform::image::MakeVariants(cleaned->bytes, {});
   const double cpu2 = CpuSeconds();
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!variants) {
     std::fprintf(stderr, "picture_processing: %s\n", variants.error().Text().c_str());
     return 1;
@@ -92,8 +103,8 @@ int main() {
   std::printf(
       "24 MP JPEG of %.1f MB: written again (%ux%u, %.1f MB) in %.2f s CPU, %zu copies "
       "(%.0f KB) in %.2f s CPU; %.2f s CPU in all, %.2f s wall; peak RSS +%.0f MiB\n",
-      photo.size() / 1e6, cleaned->width, cleaned->height, cleaned->bytes.size() / 1e6,
-      cpu1 - cpu0, variants->size(), copies / 1e3, cpu2 - cpu1, cpu2 - cpu0, wall, growthMiB);
+      photo.size() / 1e6, cleaned->width, cleaned->height, cleaned->bytes.size() / 1e6, cpu1 - cpu0,
+      variants->size(), copies / 1e3, cpu2 - cpu1, cpu2 - cpu0, wall, growthMiB);
   std::printf("GOAL picture processing of a 24 MP JPEG: %.2f s CPU (goal <= %.1f): %s\n",
               cpu2 - cpu0, kCpuGoalSeconds, Verdict(cpu2 - cpu0 <= kCpuGoalSeconds));
   std::printf("GOAL picture processing of a 24 MP JPEG: peak RSS +%.0f MiB (goal <= %.0f): %s\n",
