@@ -464,6 +464,22 @@ describe('the blog in Chromium', { skip: skip || false }, () => {
     }
   });
 
+  it('says so when the chosen pictures pass the form limit, and sends none of them', async () => {
+    const page = await newPage(admin);
+    await visit(page, '/admin/media');
+    const stored = db.query('SELECT COUNT(*) FROM media');
+    const posts = [];
+    page.on('request', (r) => {
+      if (r.method() === 'POST') posts.push(r.url());
+    });
+    const big = (name) => ({ name, mimeType: 'image/jpeg', buffer: Buffer.alloc(3 << 20, 1) });
+    await page.setInputFiles('#files', [big('first.jpg'), big('second.jpg')]);
+    await page.getByRole('button', { name: 'Загрузить', exact: true }).click();
+    assert.match(await text(page, '#files-error'), /^Выбранные файлы вместе занимают 6,0 МБ, а форма принимает не больше 4,0 МБ/);
+    assert.deepEqual(posts, []);
+    assert.equal(db.query('SELECT COUNT(*) FROM media'), stored);
+  });
+
   it('keeps the text still while the three pictures of an article load on a phone', async () => {
     const page = await newPage(admin);
     await visit(page, '/admin/media');

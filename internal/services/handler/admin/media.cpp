@@ -6,6 +6,7 @@
 #include "internal/dto/values.hpp"
 #include "internal/mapper/media.hpp"
 #include "internal/platform/form/multipart.hpp"
+#include "internal/platform/http/limits.hpp"
 #include "internal/services/handler/admin/actor.hpp"
 #include "internal/services/handler/admin/form_page.hpp"
 #include "internal/services/handler/errors.hpp"
@@ -22,6 +23,9 @@ using platform::Value;
 
 // One form may carry at most this many files; the 4 MiB body limit covers them all.
 constexpr std::size_t kMaxFiles = 20;
+// What the files of one form may take together: the body limit less room for the form's framing
+// of that many files.
+constexpr std::int64_t kMaxFileBytes = platform::http::kBodyLimit - 16384;
 
 struct Page {
   std::string formError;
@@ -68,6 +72,7 @@ Error RenderLibrary(http::Context& c, const writes::MediaServices& library, cons
                       {"formError", page.formError},
                       {"outcomes", ToValue(page.outcomes)},
                       {"maxFiles", static_cast<std::int64_t>(kMaxFiles)},
+                      {"maxFileBytes", kMaxFileBytes},
                       {"section", "media"},
                       {"title", "Библиотека картинок"},
                   },
