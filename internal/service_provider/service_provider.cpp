@@ -18,11 +18,15 @@
 #include "internal/services/env/env.hpp"
 #include "internal/services/mailer/failure_mailer.hpp"
 #include "internal/services/mailer/mailer.hpp"
+#include "internal/services/pictures/pictures.hpp"
 #include "internal/services/search/search.hpp"
 
 namespace blog::service_provider {
 
 namespace {
+
+// Pictures processed at once: each may take some 200 MiB while a 24-megapixel photo is decoded.
+constexpr unsigned kPictureWorkers = 2;
 
 class Stats final : public IStats {
  public:
@@ -79,6 +83,8 @@ class ServiceProvider final : public IServiceProvider {
   std::shared_ptr<IImportRepository> importRepository;
   std::shared_ptr<IOldAddressRepository> oldAddressRepository;
   std::shared_ptr<IBackupRepository> backupRepository;
+  // Last, so that its workers end before the services they use.
+  std::shared_ptr<IPictureService> pictures;
 
   IArticleRepository& GetArticleRepository() const override { return *articleRepository; }
   IArticleTagRepository& GetArticleTagRepository() const override { return *articleTagRepository; }
@@ -99,6 +105,7 @@ class ServiceProvider final : public IServiceProvider {
   IImportRepository& GetImportRepository() const override { return *importRepository; }
   IOldAddressRepository& GetOldAddressRepository() const override { return *oldAddressRepository; }
   IBackupRepository& GetBackupRepository() const override { return *backupRepository; }
+  IPictureService& GetPictureService() const override { return *pictures; }
 };
 
 }  // namespace
@@ -145,6 +152,12 @@ platform::Result<std::shared_ptr<const IServiceProvider>> Init(int argc, const c
   sp->failureMailer = mailer::NewFailureMailer(sp->mailer, sp->env->GetAdminEmail(),
                                                "Ошибка на сайте " + std::string(site::kDomain));
   sp->stats = std::make_shared<Stats>(*pool, sp->cache, sp->failureMailer);
+  sp->pictures = pictures::Init({.transactions = *sp->transactions,
+                                 .audit = *sp->auditRepository,
+                                 .generation = *sp->cacheGeneration,
+                                 .cache = *sp->cache,
+                                 .env = *sp->env},
+                                *sp->mediaRepository, kPictureWorkers);
   return sp;
 }
 

@@ -6,10 +6,12 @@
 #include "internal/services/cache/page_keys.hpp"
 #include "internal/services/handler/article_page.hpp"
 #include "internal/services/handler/article_tags.hpp"
+#include "internal/services/handler/cover_crop_head.hpp"
 #include "internal/services/handler/errors.hpp"
 #include "internal/services/handler/head.hpp"
 #include "internal/services/handler/page_writer.hpp"
 #include "internal/services/handler/public_pages.hpp"
+#include "internal/services/handler/responsive_pictures.hpp"
 
 namespace blog::handler {
 
@@ -24,6 +26,12 @@ platform::Result<platform::Value::Map> ArticlePageData(const IServiceProvider& s
                                                        const std::vector<models::Tag>& own) {
   // Highlighted while the page data is built: the stored text keeps its plain code blocks.
   view.Text = platform::highlight::CodeBlocks(view.Text);
+  // The media library's pictures get their sizes and copies here, never on a hit.
+  auto pictures = ArticlePicturesOf(sp.GetMediaRepository(), ctx, view.Text, view.Image);
+  if (!pictures) return platform::Fail(pictures.error());
+  view.Text = std::move(pictures->text);
+  platform::Value head = ArticlePageHead(sp.GetEnvService(), article, own);
+  if (pictures->crop) head = WithCoverCrop(sp.GetEnvService(), head, *pictures->crop);
 
   auto sidebarTags =
       sp.GetCacheService().SharedPart("tags-in-use", [&]() -> platform::Result<platform::Value> {
@@ -52,7 +60,8 @@ platform::Result<platform::Value::Map> ArticlePageData(const IServiceProvider& s
       {"sidebarArticles", std::move(*sidebarArticles)},
       {"sidebarTags", std::move(*sidebarTags)},
       {"articleTags", dto::ToValue(mapper::ConvertTagModelsToDTO(own))},
-      {std::string(kHeadKey), ArticlePageHead(sp.GetEnvService(), article, own)},
+      {std::string(kHeadKey), std::move(head)},
+      {"cover", std::move(pictures->cover)},
   };
   // RELATED_ARTICLES: drawn from the search index now, so that a cached page costs nothing.
   if (const std::size_t n = sp.GetEnvService().GetRelatedArticles(); n > 0) {

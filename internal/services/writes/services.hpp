@@ -6,6 +6,7 @@
 #include "internal/interfaces/cache_generation.hpp"
 #include "internal/interfaces/env.hpp"
 #include "internal/interfaces/media.hpp"
+#include "internal/interfaces/pictures.hpp"
 #include "internal/interfaces/repositories.hpp"
 #include "internal/interfaces/search.hpp"
 #include "internal/interfaces/transactions.hpp"
@@ -41,6 +42,7 @@ struct TagServices {
 struct MediaServices {
   CommitServices commit;
   IMediaRepository& media;
+  IPictureService& pictures;
 };
 
 }  // namespace blog::writes

@@ -99,6 +99,7 @@ struct FakeServiceProvider : blog::IServiceProvider {
   blog::IImportRepository& GetImportRepository() const override { return imports; }
   blog::IOldAddressRepository& GetOldAddressRepository() const override { return imports; }
   blog::IBackupRepository& GetBackupRepository() const override { return backup; }
+  blog::IPictureService& GetPictureService() const override { return fakes.pictures; }
 };
 
 }  // namespace test_support

@@ -23,13 +23,14 @@ struct Fakes {
   FakeMarkdown markdown{journal};
   FakeSearch search{journal};
   FakeMedia media{journal};
+  FakePictures pictures{journal};
 
   blog::writes::CommitServices Commit() { return {transactions, audit, generation, cache, env}; }
   blog::writes::ArticleServices Articles() {
     return {Commit(), articles, tags, links, markdown, search};
   }
   blog::writes::TagServices Tags() { return {Commit(), tags}; }
-  blog::writes::MediaServices Media() { return {Commit(), media}; }
+  blog::writes::MediaServices Media() { return {Commit(), media, pictures}; }
 };
 
 }  // namespace test_support
