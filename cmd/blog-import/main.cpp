@@ -41,7 +41,8 @@ int Import(const blog::IServiceProvider& c, const std::string& wordpress, const 
                                               .links = c.GetArticleTagRepository(),
                                               .search = c.GetSearchService(),
                                               .media = c.GetMediaRepository(),
-                                              .imports = c.GetImportRepository()};
+                                              .imports = c.GetImportRepository(),
+                                              .pictures = c.GetPictureService()};
   const bool terminal = ::isatty(STDERR_FILENO) == 1;
   blog::importer::ImportOptions options{
       .exportFile = wordpress.empty() ? ghost : wordpress,

@@ -68,7 +68,8 @@ writes::ImportServices ImportServicesOf(const IServiceProvider& sp) {
           .links = sp.GetArticleTagRepository(),
           .search = sp.GetSearchService(),
           .media = sp.GetMediaRepository(),
-          .imports = sp.GetImportRepository()};
+          .imports = sp.GetImportRepository(),
+          .pictures = sp.GetPictureService()};
 }
 
 // The admin handlers hold references into the container: each keeps it alive as long as the

@@ -3,6 +3,7 @@
 #include <xapian.h>
 
 #include <string_view>
+#include <thread>
 
 namespace platform::search_index {
 
@@ -134,6 +135,7 @@ struct Index::Library {
       : writer(std::move(w)), directory(std::move(dir)) {}
 
   std::mutex writeMu;
+  std::atomic<std::thread::id> writing{};  // the thread that holds writeMu
   Xapian::WritableDatabase writer;
   const std::string directory;
   std::atomic<std::uint64_t> commits{0};
@@ -141,7 +143,10 @@ struct Index::Library {
   std::vector<std::unique_ptr<Reader>> idle;
 
   // A reader that sees every commit so far, handed back when `use` is done. A reader that a
-  // later commit outran is reopened and the search tried once more.
+  // later commit outran is reopened and the search tried again. The index keeps only the
+  // revision before the newest readable, so a stream of commits can outrun a search each
+  // time: the last attempt holds the writer back until it is done.
+  static constexpr int kAttempts = 3;
   template <class T>
   Result<T> Read(std::string_view doing, const std::function<T(Xapian::Database&)>& use) {
     std::unique_ptr<Reader> reader;
@@ -153,21 +158,26 @@ struct Index::Library {
       }
     }
     try {
-      if (!reader) reader = std::make_unique<Reader>(Reader{Xapian::Database(directory), 0});
+      bool outrun = false;
       for (int attempt = 0;; ++attempt) {
-        const std::uint64_t now = commits.load();
-        if (reader->seen != now) {
-          reader->db.reopen();
-          reader->seen = now;
-        }
+        std::unique_lock<std::mutex> holdWrites;
+        if (attempt + 1 == kAttempts && writing.load() != std::this_thread::get_id())
+          holdWrites = std::unique_lock(writeMu);
         try {
+          const std::uint64_t now = commits.load();
+          if (!reader) {
+            reader = std::make_unique<Reader>(Reader{Xapian::Database(directory), now});
+          } else if (outrun || reader->seen != now) {
+            reader->db.reopen();
+            reader->seen = now;
+          }
           T out = use(reader->db);
           std::lock_guard lock(readersMu);
           idle.push_back(std::move(reader));
           return out;
         } catch (const Xapian::DatabaseModifiedError&) {
-          if (attempt > 0) throw;
-          reader->seen = 0;
+          if (attempt + 1 == kAttempts) throw;
+          outrun = true;
         }
       }
     } catch (const Xapian::Error& e) {
@@ -195,6 +205,11 @@ Result<std::unique_ptr<Index>> Index::Open(const std::string& directory, bool cr
 
 Error Index::Write(const std::function<Error(Writer&)>& changes) {
   std::lock_guard lock(library_->writeMu);
+  library_->writing = std::this_thread::get_id();
+  struct Done {
+    std::atomic<std::thread::id>& writing;
+    ~Done() { writing = std::thread::id(); }
+  } done{library_->writing};
   Xapian::WritableDatabase& db = library_->writer;
   try {
     db.begin_transaction();

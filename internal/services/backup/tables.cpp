@@ -5,7 +5,7 @@
 namespace blog::backup {
 
 std::span<const TableSpec> Tables() {
-  static const std::array<TableSpec, 8> tables = {{
+  static const std::array<TableSpec, 9> tables = {{
       {.name = "article",
        .columns = {"id", "url", "publish_time", "title", "image", "text", "preview_text",
                    "meta_keywords", "meta_desc", "is_active", "markdown"},
@@ -24,8 +24,14 @@ std::span<const TableSpec> Tables() {
        .keyColumns = 1,
        .binaryColumn = std::nullopt},
       {.name = "media",
-       .columns = {"id", "name", "media_type", "size", "width", "height", "sha256", "bytes"},
+       .columns = {"id", "name", "media_type", "size", "width", "height", "sha256", "bytes",
+                   "stage"},
        .keyColumns = 1,
+       .binaryColumn = 7},
+      {.name = "media_variant",
+       .columns = {"media_id", "purpose", "media_type", "width", "height", "size", "sha256",
+                   "bytes"},
+       .keyColumns = 4,
        .binaryColumn = 7},
       {.name = "import_source",
        .columns = {"source", "item", "article_id"},

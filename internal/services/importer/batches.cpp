@@ -70,6 +70,14 @@ platform::Error Batches::Flush() {
   return {};
 }
 
+platform::Error Batches::Finish() {
+  if (platform::Error err = Flush()) return err;
+  if (report_.media == 0) return {};
+  auto processed = services_.pictures.ProcessStored(ctx_, {});
+  if (!processed) report_.lines.push_back("картинки не обработаны: " + processed.error().Text());
+  return {};
+}
+
 std::string Fitted(std::string text, std::string_view what, const std::string& named,
                    Report& report) {
   if (platform::text::CountCharacters(text) <= kLongestField) return text;

@@ -34,6 +34,10 @@ class Batches {
   platform::Error Add(const std::string& source, Pending pending);
   // Writes what is gathered.
   platform::Error Flush();
+  // Writes what is gathered, then brings the pictures the import stored to what an upload
+  // gets (upright, without metadata, with their copies); a failure there is a line of the
+  // report, and the server takes those pictures up again at its next start.
+  platform::Error Finish();
 
  private:
   const writes::ImportServices& services_;

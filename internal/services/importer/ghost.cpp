@@ -173,7 +173,7 @@ platform::Result<Report> ImportGhost(const writes::ImportServices& services,
     if (options.progress && done % Batches::kSize == 0)
       options.progress(done, static_cast<std::int64_t>(posts.size()));
   }
-  if (platform::Error err = batches.Flush()) return platform::Fail(err);
+  if (platform::Error err = batches.Finish()) return platform::Fail(err);
   if (options.progress) options.progress(done, static_cast<std::int64_t>(posts.size()));
   return report;
 }

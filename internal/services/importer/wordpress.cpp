@@ -152,7 +152,7 @@ platform::Result<Report> ImportWordPress(const writes::ImportServices& services,
     }
     if (options.progress && done % Batches::kSize == 0) options.progress(done, survey->items);
   }
-  if (platform::Error err = batches.Flush()) return platform::Fail(err);
+  if (platform::Error err = batches.Finish()) return platform::Fail(err);
   if (options.progress) options.progress(done, survey->items);
   return report;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "internal/interfaces/imports.hpp"
+#include "internal/interfaces/pictures.hpp"
 #include "internal/models/article.hpp"
 #include "internal/models/media.hpp"
 #include "internal/services/writes/services.hpp"
@@ -19,6 +20,7 @@ struct ImportServices {
   ISearchService& search;
   IMediaRepository& media;
   IImportRepository& imports;
+  IPictureService& pictures;
 };
 
 // A tag of an imported article, found by its slug or added, and the paths of its archive on

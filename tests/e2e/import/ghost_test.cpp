@@ -36,7 +36,8 @@ TEST_F(GhostImport, PostsWithHTMLOrOnlyTheEditorsDocumentBecomeArticles) {
                           "class=\"language-go\">fmt.Println(1)</code></pre>\n"));
   const HttpReply page = Get("/article/indeksy-v-mariadb");
   ASSERT_EQ(page.status, 200);
-  EXPECT_THAT(page.body, HasSubstr("<img src=\"/media/1-schema.png\" alt=\"\">"));
+  EXPECT_THAT(page.body, HasSubstr(" src=\"/media/1-schema.png\" alt=\"\">"));
+  EXPECT_THAT(page.body, HasSubstr("<picture>"));
   EXPECT_THAT(page.body, HasSubstr("Базы данных"));
   EXPECT_EQ(Get("/indeksy-v-mariadb/").Header("Location"), "/article/indeksy-v-mariadb");
   EXPECT_THAT(Column("SELECT COUNT(*) FROM article_tag"), ElementsAre("3"));

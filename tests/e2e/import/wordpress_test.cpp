@@ -43,12 +43,17 @@ TEST_F(WordPressImport, PostsBecomeArticlesWithTheirPicturesTagsAndOldAddresses)
   const HttpReply article = Get("/article/privet-mir");
   ASSERT_EQ(article.status, 200);
   EXPECT_THAT(article.body, HasSubstr("<p>Первая запись с блоками.</p>"));
-  EXPECT_THAT(article.body, HasSubstr("<img src=\"/media/1-cover.png\" alt=\"схема\"/>"));
+  EXPECT_THAT(Column("SELECT text FROM article WHERE url = 'privet-mir'").at(0),
+              HasSubstr("<img src=\"/media/1-cover.png\" alt=\"схема\"/>"));
+  EXPECT_THAT(article.body, HasSubstr("<picture>"));
+  EXPECT_THAT(article.body, HasSubstr(" src=\"/media/1-cover.png\" alt=\"схема\"/>"));
   EXPECT_THAT(article.body, Not(HasSubstr("wp:paragraph")));
   EXPECT_THAT(article.body, HasSubstr("Базы данных"));
   const HttpReply picture = Get("/media/1-cover.png");
   EXPECT_EQ(picture.status, 200);
-  EXPECT_EQ(picture.body, Read(kFixtures / "cover.png"));
+  // Stored as an upload is: written again without metadata, its copies made.
+  EXPECT_TRUE(picture.body.starts_with("\x89PNG\r\n\x1a\n"));
+  EXPECT_THAT(Column("SELECT stage FROM media"), ElementsAre("2"));
   EXPECT_THAT(Get("/tag/bazy-dannykh").body, HasSubstr("/article/privet-mir"));
   admin_e2e::ExpectNotFoundPage(Get("/article/draft-post"));
 
