@@ -63,6 +63,13 @@ class IEnv {
   // ADMIN_ALLOW: the addresses and CIDR ranges, comma-separated, whose clients may reach the
   // administration area (checked at start-up); empty: every client.
   virtual const std::string& GetAdminAllow() const = 0;
+  // ACTIVITYPUB=on: the blog is an actor of the fediverse (it needs SITE_URL).
+  virtual bool IsActivityPubEnabled() const = 0;
+  // ACTIVITYPUB_USER: the account's name, "blog" when unset.
+  virtual const std::string& GetActivityPubUser() const = 0;
+  // ACTIVITYPUB_ALLOW_PRIVATE=on: outgoing fetches and deliveries may reach loopback and
+  // private addresses (tests, private networks).
+  virtual bool IsActivityPubPrivateAllowed() const = 0;
 };
 
 }  // namespace blog

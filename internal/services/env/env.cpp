@@ -96,6 +96,11 @@ class env final : public IEnv {
     idleConnections = *idle;
     if (auto err = CheckAdminPasswordHash(adminPasswordHash, adminPassword)) return err;
     if (platform::Error err = CheckAdminAllow(adminAllow)) return err;
+    if (platform::Error err =
+            CheckActivityPub(activityPub, activityPubUser, activityPubPrivate, siteURL)) {
+      return err;
+    }
+    if (activityPubUser.empty()) activityPubUser = kDefaultActivityPubUser;
     return {};
   }
 
@@ -107,6 +112,9 @@ class env final : public IEnv {
   std::size_t GetDBIdleConnections() const override { return idleConnections; }
   const std::string& GetAdminPasswordHash() const override { return adminPasswordHash; }
   const std::string& GetAdminAllow() const override { return adminAllow; }
+  bool IsActivityPubEnabled() const override { return activityPub == "on"; }
+  const std::string& GetActivityPubUser() const override { return activityPubUser; }
+  bool IsActivityPubPrivateAllowed() const override { return activityPubPrivate == "on"; }
 
  private:
   std::string appPort;
@@ -145,10 +153,13 @@ class env final : public IEnv {
   std::size_t idleConnections = kDefaultIdleConnections;
   std::string adminPasswordHash;
   std::string adminAllow;
+  std::string activityPub;
+  std::string activityPubUser;
+  std::string activityPubPrivate;
 
   // The keys added after the first fifteen, taken as written; Check() and the services that
   // use them refuse a bad value at start-up.
-  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 16> kAddedFields = {{
+  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 19> kAddedFields = {{
       {"COMPRESSION", &env::compression},
       {"STATIC_CACHE", &env::staticCache},
       {"SITE_URL", &env::siteURL},
@@ -165,6 +176,9 @@ class env final : public IEnv {
       {"CACHE_FLUSH", &env::cacheFlush},
       {"ADMIN_PASSWORD_HASH", &env::adminPasswordHash},
       {"ADMIN_ALLOW", &env::adminAllow},
+      {"ACTIVITYPUB", &env::activityPub},
+      {"ACTIVITYPUB_USER", &env::activityPubUser},
+      {"ACTIVITYPUB_ALLOW_PRIVATE", &env::activityPubPrivate},
   }};
 
   static constexpr std::array<std::pair<std::string_view, std::string env::*>, 14> kTextFields = {{

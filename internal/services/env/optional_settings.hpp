@@ -43,6 +43,13 @@ platform::Error CheckAdminPasswordHash(std::string_view hash, std::string_view p
 // (platform::http::AddressList); an error naming the key otherwise.
 platform::Error CheckAdminAllow(std::string_view value);
 
+// ACTIVITYPUB and ACTIVITYPUB_ALLOW_PRIVATE: empty, on or off; ACTIVITYPUB=on needs SITE_URL
+// (`siteURL`, already checked). ACTIVITYPUB_USER: empty (kDefaultActivityPubUser) or 1 to 64
+// ASCII letters, digits, "_", "-" and ".". An error names the key, or both keys.
+inline constexpr std::string_view kDefaultActivityPubUser = "blog";
+platform::Error CheckActivityPub(std::string_view enabled, std::string_view user,
+                                 std::string_view allowPrivate, std::string_view siteURL);
+
 // Empty or decimal digits up to `most`, empty reading as 0; an error naming `key` otherwise.
 platform::Result<std::size_t> ParseWholeNumber(std::string_view key, std::string_view value,
                                                std::size_t most);

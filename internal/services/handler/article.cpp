@@ -17,11 +17,9 @@ namespace {
 constexpr std::int64_t kSidebarArticles = 3;
 }
 
-platform::Result<platform::Value::Map> ArticlePageData(const IServiceProvider& sp,
-                                                       const platform::Context& ctx,
-                                                       const models::Article& article,
-                                                       dto::ArticleDTO view,
-                                                       const std::vector<models::Tag>& own) {
+platform::Result<platform::Value::Map> ArticlePageData(
+    const IServiceProvider& sp, const platform::Context& ctx, const models::Article& article,
+    dto::ArticleDTO view, const std::vector<models::Tag>& own, IArticleReplies* replies) {
   // Highlighted while the page data is built: the stored text keeps its plain code blocks.
   view.Text = platform::highlight::CodeBlocks(view.Text);
 
@@ -43,7 +41,13 @@ platform::Result<platform::Value::Map> ArticlePageData(const IServiceProvider& s
       });
   if (!sidebarArticles) return platform::Fail(sidebarArticles.error());
 
-  return platform::Value::Map{
+  ArticleReplies answered;
+  if (replies != nullptr) {
+    auto found = replies->RepliesOf(ctx, article.ID);
+    if (!found) return platform::Fail(found.error());
+    answered = std::move(*found);
+  }
+  platform::Value::Map data{
       {"headTitle", site::kTitle},
       {"headDescription", view.MetaDescription},
       {"headKeywords", view.MetaKeywords},
@@ -52,12 +56,16 @@ platform::Result<platform::Value::Map> ArticlePageData(const IServiceProvider& s
       {"sidebarArticles", std::move(*sidebarArticles)},
       {"sidebarTags", std::move(*sidebarTags)},
       {"articleTags", dto::ToValue(mapper::ConvertTagModelsToDTO(own))},
-      {std::string(kHeadKey), ArticlePageHead(sp.GetEnvService(), article, own)},
+      {std::string(kHeadKey),
+       ArticlePageHead(sp.GetEnvService(), article, own, std::move(answered.structured))},
   };
+  if (replies != nullptr) data["fediverse"] = std::move(answered.page);
+  return data;
 }
 
-platform::http::Handler ArticleHandler(std::shared_ptr<const IServiceProvider> sp) {
-  return [sp = std::move(sp)](platform::http::Context& c) {
+platform::http::Handler ArticleHandler(std::shared_ptr<const IServiceProvider> sp,
+                                       IArticleReplies* replies) {
+  return [sp = std::move(sp), replies](platform::http::Context& c) {
     const std::string_view slug = c.Param("article");
     return sp->GetCacheService().ServePage(
         c, cache::keys::Article(slug), HtmlPage("article"),
@@ -72,7 +80,7 @@ platform::http::Handler ArticleHandler(std::shared_ptr<const IServiceProvider> s
           auto own = ArticleTags(*sp, ctx, article.ID);
           if (!own) return platform::Fail(own.error());
           auto data = ArticlePageData(*sp, ctx, article, std::move(*view),
-                                      mapper::WithShowableText(std::move(*own)));
+                                      mapper::WithShowableText(std::move(*own)), replies);
           if (!data) return platform::Fail(data.error());
           return platform::Value(std::move(*data));
         });

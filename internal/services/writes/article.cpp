@@ -82,6 +82,10 @@ models::OptionalText SourceOf(const models::ArticleForm& form, article_text::For
   return std::nullopt;
 }
 
+void Tell(const ArticleServices& services, std::int64_t id) {
+  if (services.listener != nullptr) services.listener->ArticleChanged(id);
+}
+
 // The rows of a new article, inside its transaction.
 Error WriteNewArticle(const ArticleServices& services, const Context& tx,
                       const models::Article& article, const models::OptionalText& source,
@@ -141,6 +145,7 @@ platform::Result<Messages> AddArticle(const ArticleServices& services, const Con
       })) {
     return FailedSave(err, kURL);
   }
+  Tell(services, changes.front().objectID);
   return messages;
 }
 
@@ -162,17 +167,22 @@ platform::Result<Messages> UpdateArticle(const ArticleServices& services, const 
       })) {
     return FailedSave(err, kURL);
   }
+  Tell(services, id);
   return messages;
 }
 
 Error DeleteArticle(const ArticleServices& services, const Context& ctx, const Actor& actor,
                     std::int64_t id) {
-  return Commit(services.commit, ctx, actor,
-                {{.action = "article.delete", .objectID = id, .url = {}}}, [&](const Context& tx) {
-                  if (Error err = services.links.DeleteByArticleID(tx, id)) return err;
-                  // The article's search row goes with it: its foreign key cascades the delete.
-                  return services.articles.Delete(tx, id);
-                });
+  Error err =
+      Commit(services.commit, ctx, actor, {{.action = "article.delete", .objectID = id, .url = {}}},
+             [&](const Context& tx) {
+               if (Error err = services.links.DeleteByArticleID(tx, id)) return err;
+               // The article's search row goes with it: its foreign key cascades the
+               // delete.
+               return services.articles.Delete(tx, id);
+             });
+  if (!err) Tell(services, id);
+  return err;
 }
 
 }  // namespace blog::writes

@@ -411,6 +411,17 @@ TEST(EnvOptionalSettingsTest, GoodValuesReachTheirGetters) {
   auto env = InitWith({"-config", path.c_str()});
   ASSERT_TRUE(env) << env.error().Text();
   EXPECT_EQ((*env)->GetAdminAllow(), "127.0.0.1,10.0.0.0/8,::1");
+  EXPECT_FALSE((*env)->IsActivityPubEnabled());
+  EXPECT_EQ((*env)->GetActivityPubUser(), "blog");
+
+  path = dir.Write(".env",
+                   "SITE_URL=https://blog.example.ru\nACTIVITYPUB=on\nACTIVITYPUB_USER=notes\n"
+                   "ACTIVITYPUB_ALLOW_PRIVATE=on\n");
+  env = InitWith({"-config", path.c_str()});
+  ASSERT_TRUE(env) << env.error().Text();
+  EXPECT_TRUE((*env)->IsActivityPubEnabled());
+  EXPECT_EQ((*env)->GetActivityPubUser(), "notes");
+  EXPECT_TRUE((*env)->IsActivityPubPrivateAllowed());
 }
 
 TEST(EnvOptionalSettingsTest, BadValuesAreAnErrorNamingTheKey) {
@@ -443,6 +454,11 @@ TEST(EnvOptionalSettingsTest, BadValuesAreAnErrorNamingTheKey) {
       {"DB_IDLE_CONNECTIONS=100001", "DB_IDLE_CONNECTIONS"},
       {"ADMIN_ALLOW=localhost", "ADMIN_ALLOW"},
       {"ADMIN_ALLOW=10.0.0.0/33", "ADMIN_ALLOW"},
+      {"ACTIVITYPUB=yes", "ACTIVITYPUB"},
+      {"ACTIVITYPUB=on", "ACTIVITYPUB, SITE_URL"},
+      {"ACTIVITYPUB_ALLOW_PRIVATE=1", "ACTIVITYPUB_ALLOW_PRIVATE"},
+      {"ACTIVITYPUB_USER=blog@example.ru", "ACTIVITYPUB_USER"},
+      {"ACTIVITYPUB_USER=" + std::string(65, 'a'), "ACTIVITYPUB_USER"},
   };
   for (const auto& [line, key] : cases) {
     TempDir dir;

@@ -31,6 +31,9 @@ struct FakeEnv : blog::IEnv {
   std::size_t db_statement_cache = 0;
   std::size_t db_idle_connections = 2;
   std::string admin_password_hash;
+  bool activitypub = false;
+  std::string activitypub_user = "blog";
+  bool activitypub_allow_private = false;
 
   const std::string& GetAdminEmail() const override { return admin_email; }
   const std::string& GetAdminPassword() const override { return admin_password; }
@@ -63,6 +66,9 @@ struct FakeEnv : blog::IEnv {
   std::size_t GetDBIdleConnections() const override { return db_idle_connections; }
   const std::string& GetAdminPasswordHash() const override { return admin_password_hash; }
   const std::string& GetAdminAllow() const override { return admin_allow; }
+  bool IsActivityPubEnabled() const override { return activitypub; }
+  const std::string& GetActivityPubUser() const override { return activitypub_user; }
+  bool IsActivityPubPrivateAllowed() const override { return activitypub_allow_private; }
 };
 
 }  // namespace test_support
