@@ -8,7 +8,10 @@ namespace blog::fediverse {
 
 namespace {
 
-Json Context() { return Json::array({kActivityStreams, "https://w3id.org/security/v1"}); }
+Json Context() {
+  return Json::array(
+      {kActivityStreams, "https://w3id.org/security/v1", {{"Hashtag", "as:Hashtag"}}});
+}
 
 std::string Rfc3339(std::string_view stored) {
   auto at = datetime::ParseDateTime(stored);
