@@ -8,6 +8,7 @@
 #include "internal/platform/http/http_date.hpp"
 #include "internal/platform/httpsig/rsa.hpp"
 #include "internal/platform/httpsig/signature.hpp"
+#include "internal/platform/text/base64.hpp"
 
 namespace {
 
@@ -99,8 +100,18 @@ TEST(VerifySignedRequestTest, RefusesWhatIsNotSignedAsItMustBe) {
   cases[3].request.body = "{}";
   cases[5].request.fields.erase("signature");
   {
-    std::string& field = cases[6].request.fields["signature"];
-    field.replace(field.find(" digest\""), 8, "\"");
+    // Signed properly, but over (request-target), host and date alone: the body is not covered.
+    Signed& request = cases[6].request;
+    const std::vector<std::string> covered = {"(request-target)", "host", "date"};
+    auto signing = platform::httpsig::SigningString(covered, "POST", "/ap/inbox",
+                                                    [&](std::string_view name) -> std::string_view {
+                                                      return request.fields[std::string(name)];
+                                                    });
+    auto signature = platform::httpsig::SignRsaSha256(KeyOf(0).privatePem, *signing);
+    request.fields["signature"] = std::string("keyId=\"") + kKeyID +
+                                  "\",algorithm=\"rsa-sha256\",headers=\"(request-target) host "
+                                  "date\",signature=\"" +
+                                  platform::text::Base64Encode(*signature) + "\"";
   }
   for (const Case& c : cases) {
     EXPECT_FALSE(VerifySignedRequest(c.request.Request(), keys, now)) << c.what;
