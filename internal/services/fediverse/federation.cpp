@@ -24,6 +24,7 @@ using platform::Value;
 
 constexpr std::size_t kInboxBodyLimit = 1 << 20;
 constexpr int kKeyBits = 2048;
+constexpr int kInboxesAtOnce = 64;
 
 void SendJson(http::Context& c, const Json& document, std::string_view type = kActivityJson) {
   c.Res().SetHeader("Content-Type", type);
@@ -206,6 +207,17 @@ void Federation::WriteMetrics(platform::prometheus::Exposition& out) const {
 Error Federation::Inbox(http::Context& c) {
   if (TooLarge(c)) {
     Plain(c, 413, "Payload Too Large");
+    return {};
+  }
+  struct InFlight {
+    std::atomic<int>& count;
+    const int now;
+    explicit InFlight(std::atomic<int>& c) : count(c), now(++c) {}
+    ~InFlight() { --count; }
+  } inFlight(inboxesInFlight_);
+  if (inFlight.now > kInboxesAtOnce) {
+    c.Res().SetHeader("Retry-After", "10");
+    Plain(c, 503, "Service Unavailable");
     return {};
   }
   std::string target(c.RawPath());

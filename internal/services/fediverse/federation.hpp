@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -49,6 +50,9 @@ class Federation final : public IArticleListener, public IArticleReplies {
   void CommentsChanged();
 
   const IServiceProvider& sp_;
+  // Inbox requests being verified and taken: each may wait up to 10 s for another server's
+  // key, holding its thread meanwhile, so beyond kInboxesAtOnce they are answered 503.
+  std::atomic<int> inboxesInFlight_{0};
   const Addresses at_;
   Store store_;
   const Key key_;

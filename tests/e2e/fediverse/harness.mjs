@@ -104,6 +104,7 @@ export async function startServer({ config, logPath }) {
 
   const server = {
     url: `http://127.0.0.1:${config.APP_PORT}`,
+    pid: child.pid,
     async stop() {
       process.removeListener('exit', killOnExit);
       if (child.exitCode === null && child.signalCode === null) {
