@@ -1,5 +1,6 @@
 // The fediverse benchmark (see run): prints each figure and a GOAL line per goal.
-import { execFileSync } from 'node:child_process';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
 import { createHash, generateKeyPairSync, sign } from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -71,8 +72,9 @@ async function publish(slug) {
   if (response.status !== 302) throw new Error(`publishing ${slug}: ${response.status}`);
 }
 
-function wrkP99(seconds) {
-  const out = execFileSync('wrk', ['-t2', '-c16', `-d${seconds}s`, '--latency', `${blog.url}/article/page`], { encoding: 'utf8' });
+// wrk runs beside this process's event loop, which answers the deliveries meanwhile.
+async function wrkP99(seconds) {
+  const { stdout: out } = await promisify(execFile)('wrk', ['-t2', '-c16', `-d${seconds}s`, '--latency', `${blog.url}/article/page`], { encoding: 'utf8' });
   const line = out.split('\n').find((l) => l.trim().startsWith('99%'));
   const [, value, unit] = line.trim().match(/^99%\s+([\d.]+)(us|ms|s)/);
   return Number(value) * (unit === 'us' ? 0.001 : unit === 's' ? 1000 : 1);
@@ -96,9 +98,9 @@ try {
   await publish('page');
   await eventually(async () => received.size === inboxes, 60_000, 'the first article delivered');
   received.clear();
-  const idleP99 = wrkP99(5);
+  const idleP99 = await wrkP99(5);
   const started = Date.now();
-  const during = new Promise((resolve) => setTimeout(() => resolve(wrkP99(5)), 0));
+  const during = wrkP99(5);
   await publish('second');
   await eventually(async () => received.size === inboxes, 120_000, 'the second article delivered');
   const deliveredMs = Date.now() - started;

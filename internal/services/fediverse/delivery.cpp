@@ -18,9 +18,12 @@ bool GivesUpAt(long status) {
 
 }  // namespace
 
-DeliveryWorker::DeliveryWorker(Store& store, const Signer& signer,
+DeliveryWorker::DeliveryWorker(Store& store, const Signer& signer, std::function<void()> everyPoll,
                                std::function<void()> beforeEachRound)
-    : store_(store), signer_(signer), beforeEachRound_(std::move(beforeEachRound)) {
+    : store_(store),
+      signer_(signer),
+      everyPoll_(std::move(everyPoll)),
+      beforeEachRound_(std::move(beforeEachRound)) {
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -59,6 +62,7 @@ void DeliveryWorker::Run() {
   while (!stopping_) {
     nudged_ = false;
     lock.unlock();
+    everyPoll_();
     Round();
     lock.lock();
     wake_.wait_for(lock, kPoll, [this] { return stopping_ || nudged_; });

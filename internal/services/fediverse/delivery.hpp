@@ -26,9 +26,10 @@ class DeliveryWorker {
   static constexpr std::int64_t kLongestRetrySeconds = 6 * 60 * 60;
   static constexpr std::int64_t kGiveUpAfterSeconds = 48 * 60 * 60;
 
-  // `beforeEachRound` runs with the lock held, before due rows are read (what it queues goes
-  // out in the same round).
-  DeliveryWorker(Store& store, const Signer& signer, std::function<void()> beforeEachRound);
+  // `everyPoll` runs at each wake-up, lock or not; `beforeEachRound` with the lock held, before
+  // due rows are read (what it queues goes out in the same round).
+  DeliveryWorker(Store& store, const Signer& signer, std::function<void()> everyPoll,
+                 std::function<void()> beforeEachRound);
   ~DeliveryWorker();
   DeliveryWorker(const DeliveryWorker&) = delete;
   DeliveryWorker& operator=(const DeliveryWorker&) = delete;
@@ -54,6 +55,7 @@ class DeliveryWorker {
 
   Store& store_;
   const Signer& signer_;
+  const std::function<void()> everyPoll_;
   const std::function<void()> beforeEachRound_;
   std::atomic<std::uint64_t> sent_{0};
   std::atomic<std::uint64_t> failed_{0};

@@ -138,8 +138,14 @@ Federation::Federation(const IServiceProvider& sp, std::shared_ptr<platform::mys
       publisher_(at_, store_, sp.GetArticleRepository(), sp.GetTagRepository()),
       inbox_(at_, store_, sp.GetArticleRepository(), DocumentFetcher(limits_),
              {.queued = [this] { worker_->Nudge(); },
-              .commentsChanged = [this] { CommentsChanged(); }}) {
-  worker_.emplace(store_, signer_, [this] { publisher_.Round(); });
+              .commentsChanged = [this] { CommentsChanged(); },
+              .reactionsChanged = [this] { reactionsChanged_ = true; }}) {
+  worker_.emplace(
+      store_, signer_,
+      [this] {
+        if (reactionsChanged_.exchange(false)) CommentsChanged();
+      },
+      [this] { publisher_.Round(); });
 }
 
 Federation::~Federation() { worker_.reset(); }

@@ -53,6 +53,9 @@ class Federation final : public IArticleListener, public IArticleReplies {
   // Inbox requests being verified and taken: each may wait up to 10 s for another server's
   // key, holding its thread meanwhile, so beyond kInboxesAtOnce they are answered 503.
   std::atomic<int> inboxesInFlight_{0};
+  // Likes and announces change the counts on a page: the cache is emptied for them once per
+  // poll of the worker at most, so that a flood of them does not keep the pages uncached.
+  std::atomic<bool> reactionsChanged_{false};
   const Addresses at_;
   Store store_;
   const Key key_;

@@ -91,7 +91,8 @@ platform::Error Inbox::Undo(const Json& activity, std::string_view actor) {
     return store_.RemoveFollower(actor);
   }
   if (type == "Like" || type == "Announce" || object.is_string()) {
-    return store_.RemoveReaction(IdOf(object), actor);
+    if (Error err = store_.RemoveReaction(IdOf(object), actor)) return err;
+    effects_.reactionsChanged();
   }
   return {};
 }
@@ -194,7 +195,7 @@ platform::Error Inbox::React(const Json& activity, std::string_view actor, std::
   if (!article) return article.error();
   if (!*article) return {};
   if (Error err = store_.AddReaction(id, **article, kind, actor)) return err;
-  effects_.commentsChanged();
+  effects_.reactionsChanged();
   return {};
 }
 

@@ -15,8 +15,9 @@ namespace blog::fediverse {
 class Inbox {
  public:
   struct Effects {
-    std::function<void()> queued;           // an activity was queued for delivery
-    std::function<void()> commentsChanged;  // published comments may show differently
+    std::function<void()> queued;            // an activity was queued for delivery
+    std::function<void()> commentsChanged;   // published comments may show differently
+    std::function<void()> reactionsChanged;  // the counts of likes and announces changed
   };
   Inbox(const Addresses& at, Store& store, IArticleRepository& articles, FetchDocument fetch,
         Effects effects)

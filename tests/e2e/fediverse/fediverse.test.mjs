@@ -128,12 +128,25 @@ test('a reply becomes a pending comment, is published on the admin page and show
   assert.match(page, /Ответы из федиверса/);
   assert.match(page, /Отличная статья, <a href="https:\/\/example.org\/x" rel="nofollow noopener ugc">ссылка<\/a>/);
   assert.match(page, /"comment":\[/, 'the comment is in the structured data');
+
+  // An answer to that reply goes under it, one level deep.
+  const replyTo = db.query('SELECT object_id FROM ap_comment');
+  await peer.reply(blogActor, replyTo, '<p>Ответ на ответ</p>');
+  await eventually(() => count('ap_comment') === 2, 10_000, 'the answer');
+  const answer = db.query("SELECT id FROM ap_comment WHERE parent_id IS NOT NULL");
+  assert.equal((await admin(`/admin/comments/${answer}`, { action: 'publish' })).status, 302);
+  page = await (await fetch(`${blog.url}/article/federated`)).text();
+  assert.match(page, /replies__list--nested[\s\S]*Ответ на ответ/);
+
+  // Likes are counted on the page.
+  await peer.send(blogActor, new peer.Like({ id: peer.nextId(), actor: peer.actorId, object: new URL(`${blog.url}/article/federated`) }));
+  await eventually(async () => (await (await fetch(`${blog.url}/article/federated`)).text()).includes('Отметок «нравится»: 1'), 10_000, 'the like counted');
 });
 
 test('a reply with script, event handlers and javascript: links is shown inert', { skip }, async () => {
   await peer.reply(blogActor, `${blog.url}/article/federated`,
     '<p>Злой<script>alert(1)</script> <img src=x onerror="alert(2)"> <a href="javascript:alert(3)">клик</a> <a href=" JaVaScRiPt:alert(4)">ещё</a></p>');
-  await eventually(() => count('ap_comment') === 2, 10_000, 'the second comment');
+  await eventually(() => count('ap_comment') === 3, 10_000, 'the third comment');
   const id = db.query("SELECT id FROM ap_comment WHERE content LIKE '%Злой%'");
   assert.equal((await admin(`/admin/comments/${id}`, { action: 'publish' })).status, 302);
   const page = await (await fetch(`${blog.url}/article/federated`)).text();
