@@ -18,6 +18,7 @@ let blog;
 let peer;
 let blogActor;
 let follow;
+let metricsPort;
 
 const count = (table) => Number(db.query(`SELECT COUNT(*) FROM ${table}`));
 
@@ -51,6 +52,7 @@ before(async () => {
   fs.mkdirSync(artifactsDir, { recursive: true });
   db = createDatabase();
   const port = await freePort();
+  metricsPort = await freePort();
   peer = await startPeer(await freePort());
   blog = await startServer({
     logPath: path.join(artifactsDir, 'server.log'),
@@ -60,6 +62,7 @@ before(async () => {
       ADMIN_USER: 'admin', ADMIN_PASSWORD: password, ADMIN_EMAIL: '', SMTP_HOST: '', SMTP_PORT: '',
       SMTP_USER: '', SMTP_PASSWORD: '', STATIC_VERSION: 'fedi', GA_ENABLED: 'false',
       SITE_URL: `http://127.0.0.1:${port}`, ACTIVITYPUB: 'on', ACTIVITYPUB_ALLOW_PRIVATE: 'on',
+      METRICS_ADDR: `127.0.0.1:${metricsPort}`,
     },
   });
 });
@@ -196,6 +199,8 @@ test('a forged signature, a wrong digest, a stale Date and a foreign actor get 4
     assert.equal(await handSigned(activity, spoil), 401, what);
   }
   assert.equal(count('ap_comment'), before + 1, 'nothing stored');
+  const huge = await fetch(`${blog.url}/ap/inbox`, { method: 'POST', headers: { 'Content-Type': 'application/activity+json' }, body: 'x'.repeat((1 << 20) + 1) });
+  assert.equal(huge.status, 413, 'a body over 1 MiB');
   const unsigned = await fetch(`${blog.url}/ap/inbox`, { method: 'POST', headers: { 'Content-Type': 'application/activity+json' }, body: JSON.stringify(note(5)) });
   assert.equal(unsigned.status, 401);
 });
@@ -222,10 +227,35 @@ test('an edit sends Update, a delete sends Delete, an Undo removes the follower'
 });
 
 test('an inbox that answers 410 loses its followers', { skip }, async () => {
+  const accepted = receivedOf('Accept').length;
   await peer.send(blogActor, new Follow({ id: peer.nextId(), actor: peer.actorId, object: blogActor.id }));
-  await eventually(() => count('ap_follower') === 1, 10_000, 'the follower back');
+  await eventually(() => receivedOf('Accept').length > accepted, 10_000, 'the second Accept');
+  assert.equal(count('ap_follower'), 1);
   peer.state.inbox = 'gone';
   assert.equal((await admin('/admin/article/add', articleForm('to-the-gone', 'Ушедшим', '<p>Текст.</p>'))).status, 302);
   await eventually(() => count('ap_follower') === 0, 20_000, 'the follower removed');
   peer.state.inbox = 'up';
+});
+
+test('the note is edited and deleted by its author, and a deleted actor takes its comments along', { skip }, async () => {
+  // The earlier comments went with their article; two new replies to another one.
+  assert.equal(count('ap_comment'), 0);
+  await peer.reply(blogActor, `${blog.url}/article/to-the-gone`, '<p>Первый ответ</p>');
+  await peer.reply(blogActor, `${blog.url}/article/to-the-gone`, '<p>Второй ответ</p>');
+  await eventually(() => count('ap_comment') === 2, 10_000, 'two replies');
+  const objectId = db.query("SELECT object_id FROM ap_comment WHERE content LIKE '%Первый%'");
+  const note = (content) => new peer.Note({ id: new URL(objectId), attribution: peer.actorId, replyTarget: new URL(`${blog.url}/article/to-the-gone`), content });
+  await peer.send(blogActor, new peer.Update({ id: peer.nextId(), actor: peer.actorId, object: note('<p>Исправленный ответ</p>') }));
+  await eventually(() => db.query(`SELECT content FROM ap_comment WHERE object_id = '${objectId}'`) === '<p>Исправленный ответ</p>', 10_000, 'the edited note');
+  await peer.send(blogActor, new peer.Delete({ id: peer.nextId(), actor: peer.actorId, object: new URL(objectId) }));
+  await eventually(() => db.query(`SELECT COUNT(*) FROM ap_comment WHERE object_id = '${objectId}'`) === '0', 10_000, 'the deleted note');
+  assert.equal(count('ap_comment'), 1);
+  await peer.send(blogActor, new peer.Delete({ id: peer.nextId(), actor: peer.actorId, object: peer.actorId }));
+  await eventually(() => count('ap_comment') === 0, 10_000, 'the comments of the deleted actor');
+
+  const metrics = await (await fetch(`http://127.0.0.1:${metricsPort}/metrics`)).text();
+  const sent = Number(metrics.match(/^blog_fediverse_deliveries_total\{outcome="sent"\} (\d+)/m)?.[1]);
+  assert.ok(sent >= 4, `deliveries counted as sent: ${sent}`);
+  assert.match(metrics, /^blog_fediverse_deliveries_total\{outcome="failed"\} [1-9]/m);
+  assert.match(metrics, /^blog_fediverse_deliveries_pending \d+/m);
 });

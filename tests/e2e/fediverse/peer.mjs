@@ -93,7 +93,7 @@ export async function startPeer(port) {
       return ctx.sendActivity({ identifier: 'peer' }, blogActor, new Create({ id: nextId(), actor: actorId, object: note }));
     },
     nextId,
-    Follow, Like, Announce,
+    Follow, Like, Announce, Note, Update, Delete,
     close: () => new Promise((resolve) => server.close(resolve)),
   };
 }
