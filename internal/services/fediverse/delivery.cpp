@@ -32,6 +32,7 @@ DeliveryWorker::~DeliveryWorker() {
     std::lock_guard lock(mu_);
     stopping_ = true;
   }
+  stopped_ = true;
   wake_.notify_one();
   thread_.join();
 }
@@ -88,7 +89,9 @@ void DeliveryWorker::Round() {
       const int count = std::min<int>(kConcurrency, static_cast<int>(due->size()));
       for (int i = 0; i < count; ++i) {
         senders.emplace_back([&] {
-          for (std::size_t k = next++; k < due->size(); k = next++) Deliver((*due)[k]);
+          for (std::size_t k = next++; k < due->size() && !stopped_; k = next++) {
+            Deliver((*due)[k]);
+          }
         });
       }
     }

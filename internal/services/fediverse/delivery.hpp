@@ -65,6 +65,7 @@ class DeliveryWorker {
   std::condition_variable wake_;
   bool nudged_ = false;
   bool stopping_ = false;
+  std::atomic<bool> stopped_{false};  // read by the senders between deliveries
   std::thread thread_;
 };
 

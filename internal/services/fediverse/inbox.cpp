@@ -39,6 +39,13 @@ std::string StoredTime(std::string_view published) {
   return text;
 }
 
+// At most `bytes` bytes of UTF-8 text, cut before a character rather than inside one.
+std::string Cut(std::string_view text, std::size_t bytes) {
+  if (text.size() <= bytes) return std::string(text);
+  while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
+  return std::string(text.substr(0, bytes));
+}
+
 std::string HostOf(std::string_view url) {
   const std::size_t scheme = url.find("://");
   if (scheme == std::string_view::npos) return {};
@@ -149,7 +156,7 @@ platform::Error Inbox::SaveNote(const Json& note, std::string_view actor, bool o
                   .actor = std::string(actor),
                   .authorName = {},
                   .authorHandle = {},
-                  .authorURL = std::string(actor),
+                  .authorURL = {},
                   .publishedAt = StoredTime(Text(note, "published")),
                   .content = SanitizeReply(Text(note, "content")),
                   .status = "pending",
@@ -180,9 +187,13 @@ platform::Error Inbox::SaveNote(const Json& note, std::string_view actor, bool o
     const std::string url = IdOf(author->value("url", Json()));
     if (url.starts_with("https://") || url.starts_with("http://")) comment.authorURL = url;
   }
+  if (comment.authorURL.empty() &&
+      (actor.starts_with("https://") || actor.starts_with("http://"))) {
+    comment.authorURL = actor;
+  }
   if (comment.authorName.empty()) comment.authorName = HostOf(actor);
-  comment.authorName = comment.authorName.substr(0, 200);
-  comment.authorHandle = comment.authorHandle.substr(0, 200);
+  comment.authorName = Cut(comment.authorName, 200);
+  comment.authorHandle = Cut(comment.authorHandle, 200);
   if (Error err = store_.SaveComment(comment)) return err;
   if (*existing && (*existing)->status == "published") effects_.commentsChanged();
   return {};
