@@ -254,7 +254,12 @@ Error Federation::Inbox(http::Context& c) {
 
 void Federation::Register(http::App& app, const http::Handler& page) {
   app.Endpoint(http::kGetHead, "/.well-known/webfinger", [this](http::Context& c) -> Error {
-    auto jrd = WebFinger(at_, QueryText(c.RawQuery(), "resource"));
+    const std::string resource = QueryText(c.RawQuery(), "resource");
+    if (resource.empty()) {
+      Plain(c, 400, "Bad Request");
+      return {};
+    }
+    auto jrd = WebFinger(at_, resource);
     if (!jrd) {
       Plain(c, 404, "Not Found");
       return {};

@@ -77,6 +77,12 @@ test('a WebFinger lookup finds the actor, a Follow is answered by a signed Accep
   const host = new URL(blog.url).host;
   const jrd = await (await fetch(`${blog.url}/.well-known/webfinger?resource=acct:blog@${host}`)).json();
   assert.equal(jrd.subject, `acct:blog@${host}`);
+  assert.equal((await fetch(`${blog.url}/.well-known/webfinger?resource=acct:other@${host}`)).status, 404);
+  assert.equal((await fetch(`${blog.url}/.well-known/webfinger`)).status, 400);
+  const nodeinfo = await (await fetch(`${blog.url}/.well-known/nodeinfo`)).json();
+  assert.equal((await (await fetch(nodeinfo.links[0].href)).json()).version, '2.1');
+  const actorText = await (await fetch(`${blog.url}/ap/actor`)).text();
+  assert.doesNotMatch(actorText, /PRIVATE KEY/, 'the private key is never sent');
   const self = jrd.links.find((l) => l.rel === 'self');
   blogActor = await peer.ctx.lookupObject(self.href);
   assert.ok(blogActor instanceof Service, 'Fedify reads the actor as a Service');
@@ -126,6 +132,12 @@ test('a reply becomes a pending comment, is published on the admin page and show
   const list = await admin('/admin/comments');
   assert.match(list.text, /Отличная статья/);
   const id = db.query('SELECT id FROM ap_comment');
+  const crossSite = await fetch(`${blog.url}/admin/comments/${id}`, {
+    method: 'POST', redirect: 'manual', body: 'action=publish',
+    headers: { Authorization: auth, 'Content-Type': 'application/x-www-form-urlencoded', Origin: 'http://evil.example' },
+  });
+  assert.equal(crossSite.status, 403, 'a cross-site post is refused');
+  assert.equal(db.query('SELECT status FROM ap_comment'), 'pending');
   assert.equal((await admin(`/admin/comments/${id}`, { action: 'publish' })).status, 302);
   page = await (await fetch(`${blog.url}/article/federated`)).text();
   assert.match(page, /Ответы из федиверса/);
