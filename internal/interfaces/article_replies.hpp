@@ -11,7 +11,7 @@ namespace blog {
 // What the fediverse answered to one article, for its page.
 struct ArticleReplies {
   // "comments": the published replies, oldest first, each with its own "replies"; "likes" and
-  // "announces": counts.
+  // "announces": counts. Null when there is none of them.
   platform::Value page;
   // The replies as schema.org Comment objects, for the page's structured data.
   platform::Value::List structured;

@@ -198,14 +198,10 @@ Result<Hop> SendOnce(const Request& request, const Limits& limits, const PerTarg
   }
   Hop hop;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &hop.response.status);
-  char* contentType = nullptr;
-  curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType);
-  if (contentType != nullptr) hop.response.contentType = contentType;
   char* redirect = nullptr;
   curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &redirect);
   if (redirect != nullptr) hop.redirect = redirect;
   hop.response.body = std::move(sink.body);
-  hop.response.url = request.url;
   return hop;
 }
 

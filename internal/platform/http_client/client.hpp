@@ -23,9 +23,7 @@ struct Request {
 
 struct Response {
   long status = 0;
-  std::string contentType;
   std::string body;
-  std::string url;  // where it came from, after redirects
 };
 
 struct Limits {

@@ -191,6 +191,8 @@ platform::Result<ArticleReplies> Federation::RepliesOf(const platform::Context&,
     entry["Replies"] = answers[std::to_string(c.id)];
     top.push_back(std::move(entry));
   }
+  // An article nobody answered shows no section at all.
+  if (top.empty() && reactions->first == 0 && reactions->second == 0) return replies;
   replies.page = Value::Map{
       {"comments", std::move(top)}, {"likes", reactions->first}, {"announces", reactions->second}};
   return replies;

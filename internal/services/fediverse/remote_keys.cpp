@@ -75,9 +75,4 @@ platform::Result<RemoteKey> RemoteKeys::Get(std::string_view keyID, bool refetch
   return fetched;
 }
 
-std::size_t RemoteKeys::Size() const {
-  std::lock_guard lock(mu_);
-  return kept_.size();
-}
-
 }  // namespace blog::fediverse

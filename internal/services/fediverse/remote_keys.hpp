@@ -28,9 +28,6 @@ class RemoteKeys {
   // The key, from the cache unless `refetch`, which reads it again and replaces the kept one.
   platform::Result<RemoteKey> Get(std::string_view keyID, bool refetch);
 
-  // The keys kept.
-  std::size_t Size() const;
-
  private:
   struct Kept {
     RemoteKey key;
@@ -42,7 +39,7 @@ class RemoteKeys {
   const FetchDocument fetch_;
   const std::size_t capacity_;
   const std::chrono::seconds lifetime_;
-  mutable std::mutex mu_;
+  std::mutex mu_;
   std::list<std::string> order_;  // most recent first
   std::unordered_map<std::string, Kept> kept_;
 };

@@ -59,7 +59,7 @@ platform::Result<platform::Value::Map> ArticlePageData(
       {std::string(kHeadKey),
        ArticlePageHead(sp.GetEnvService(), article, own, std::move(answered.structured))},
   };
-  if (replies != nullptr) data["fediverse"] = std::move(answered.page);
+  if (!answered.page.IsNull()) data["fediverse"] = std::move(answered.page);
   return data;
 }
 

@@ -122,6 +122,7 @@ test('the article address gives the Article to ActivityStreams clients and the p
   const page = await fetch(`${blog.url}/article/federated`, { headers: { Accept: 'text/html' } });
   assert.match(page.headers.get('content-type'), /text\/html/);
   assert.match(page.headers.get('vary'), /Accept/);
+  assert.doesNotMatch(await page.text(), /Ответы из федиверса/, 'no section while nobody answered');
 });
 
 test('a reply becomes a pending comment, is published on the admin page and shows under the article', { skip }, async () => {
