@@ -98,15 +98,17 @@ try {
   await publish('page');
   await eventually(async () => received.size === inboxes, 60_000, 'the first article delivered');
   received.clear();
-  const idleP99 = await wrkP99(5);
+  const idleP99 = await wrkP99(3);
   const started = Date.now();
-  const during = wrkP99(5);
+  // As long as the delivery takes, about 3 s.
+  const during = wrkP99(3);
   await publish('second');
   await eventually(async () => received.size === inboxes, 120_000, 'the second article delivered');
   const deliveredMs = Date.now() - started;
   const duringP99 = await during;
   console.log(`publishing to ${followers} followers behind ${inboxes} inboxes (${inboxDelayMs} ms each): all delivered in ${(deliveredMs / 1000).toFixed(2)} s`);
   console.log(`article page p99 under wrk: idle ${idleP99.toFixed(2)} ms, during delivery ${duringP99.toFixed(2)} ms`);
+  console.log(`server RSS after publishing: ${procStatus(blog.pid).rssMiB.toFixed(0)} MiB`);
   console.log(`GOAL fediverse publish to 1000 followers over 100 inboxes within 60 s: ${deliveredMs <= 60_000 ? 'met' : 'not met'} (${(deliveredMs / 1000).toFixed(2)} s)`);
   console.log(`GOAL fediverse page p99 during delivery <= 1.5x idle: ${duringP99 <= 1.5 * idleP99 ? 'met' : 'not met'} (${duringP99.toFixed(2)} ms against ${idleP99.toFixed(2)} ms)`);
 

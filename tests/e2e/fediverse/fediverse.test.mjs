@@ -119,6 +119,8 @@ test('the article address gives the Article to ActivityStreams clients and the p
   assert.match(asJson.headers.get('content-type'), /application\/activity\+json/);
   assert.match(asJson.headers.get('vary'), /Accept/);
   assert.equal((await asJson.json()).type, 'Article');
+  const ldJson = await fetch(`${blog.url}/article/federated`, { headers: { Accept: 'application/ld+json; profile="https://www.w3.org/ns/activitystreams"' } });
+  assert.equal((await ldJson.json()).id, `${blog.url}/article/federated`);
   const page = await fetch(`${blog.url}/article/federated`, { headers: { Accept: 'text/html' } });
   assert.match(page.headers.get('content-type'), /text\/html/);
   assert.match(page.headers.get('vary'), /Accept/);
