@@ -274,3 +274,26 @@ test('the note is edited and deleted by its author, and a deleted actor takes it
   assert.match(metrics, /^blog_fediverse_deliveries_total\{outcome="failed"\} [1-9]/m);
   assert.match(metrics, /^blog_fediverse_deliveries_pending \d+/m);
 });
+
+test('without ACTIVITYPUB_ALLOW_PRIVATE a key on a loopback address is never fetched: 401', { skip }, async () => {
+  const closedDb = createDatabase('_public');
+  const port = await freePort();
+  const closed = await startServer({
+    logPath: path.join(artifactsDir, 'server-public-only.log'),
+    config: {
+      APP_PORT: String(port), DB_HOST: process.env.BLOG_DB_HOST, DB_PORT: process.env.BLOG_DB_PORT,
+      DB_NAME: closedDb.name, DB_USER: process.env.BLOG_DB_USER, DB_PASSWORD: process.env.BLOG_DB_PASSWORD || '',
+      ADMIN_USER: 'admin', ADMIN_PASSWORD: password, ADMIN_EMAIL: '', SMTP_HOST: '', SMTP_PORT: '',
+      SMTP_USER: '', SMTP_PASSWORD: '', STATIC_VERSION: 'fedi', GA_ENABLED: 'false',
+      SITE_URL: `http://127.0.0.1:${port}`, ACTIVITYPUB: 'on',
+    },
+  });
+  try {
+    const actor = await peer.ctx.lookupObject(`${closed.url}/ap/actor`);
+    await assert.rejects(peer.send(actor, new Follow({ id: peer.nextId(), actor: peer.actorId, object: actor.id })), /401/);
+    assert.equal(Number(closedDb.query('SELECT COUNT(*) FROM ap_follower')), 0);
+  } finally {
+    await closed.stop();
+    closedDb.drop();
+  }
+});

@@ -29,9 +29,10 @@ function rootClient(args, input) {
 
 const sqlText = (text) => `'${String(text).replaceAll('\\', '\\\\').replaceAll("'", "''")}'`;
 
-// A fresh database holding db/schema.sql that BLOG_DB_USER may use; drop() removes it.
-export function createDatabase() {
-  const name = `fediverse_${process.pid}`;
+// A fresh database holding db/schema.sql that BLOG_DB_USER may use; drop() removes it. Its name
+// ends in `suffix`, for a second one.
+export function createDatabase(suffix = '') {
+  const name = `fediverse_${process.pid}${suffix}`;
   rootClient(['-e', `DROP DATABASE IF EXISTS ${name}; CREATE DATABASE ${name} CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci`]);
   rootClient([name], fs.readFileSync(path.join(sourceDir, 'db/schema.sql'), 'utf8'));
   const user = process.env.BLOG_DB_USER;
