@@ -15,6 +15,7 @@
 #include "internal/server/server.hpp"
 #include "internal/service_provider/service_provider.hpp"
 #include "internal/services/pictures/background.hpp"
+#include "internal/services/fediverse/federation.hpp"
 #include "internal/services/search/background.hpp"
 
 namespace {
@@ -43,12 +44,19 @@ int main(int argc, char* argv[]) {
   const blog::IEnv& env = (*sp)->GetEnvService();
   if (auto warning = blog::server::WeakAdminPasswordWarning(env)) platform::log::Print(*warning);
 
+  auto federation = blog::fediverse::Federation::Start(**sp);
+  if (!federation) platform::log::Fatal("ACTIVITYPUB: " + federation.error().Text());
+
   const auto loginGuard = blog::server::operations::AdminLoginGuard();
-  auto app = blog::server::Init(*sp, loginGuard);
+  auto app = blog::server::Init(*sp, loginGuard, *federation);
   if (!app) platform::log::Fatal(app.error().Text());
 
   auto sources = blog::server::operations::ServiceSources(**sp);
   sources.push_back(blog::server::operations::AdminLoginSource(loginGuard));
+  if (*federation) {
+    sources.push_back(
+        [f = *federation](platform::prometheus::Exposition& out) { f->WriteMetrics(out); });
+  }
   auto ops = blog::server::operations::Operations::Start({.metricsAddress = env.GetMetricsAddr(),
                                                           .accessLog = env.GetAccessLog(),
                                                           .trustedProxy = env.GetTrustedProxy()},

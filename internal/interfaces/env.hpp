@@ -68,6 +68,13 @@ class IEnv {
   virtual const std::string& GetSearchIndexDir() const = 0;
   // RELATED_ARTICLES: how many similar articles the article page shows; 0 (unset): none.
   virtual std::size_t GetRelatedArticles() const = 0;
+  // ACTIVITYPUB=on: the blog is an actor of the fediverse (it needs SITE_URL).
+  virtual bool IsActivityPubEnabled() const = 0;
+  // ACTIVITYPUB_USER: the account's name, "blog" when unset.
+  virtual const std::string& GetActivityPubUser() const = 0;
+  // ACTIVITYPUB_ALLOW_PRIVATE=on: outgoing fetches and deliveries may reach loopback and
+  // private addresses (tests, private networks).
+  virtual bool IsActivityPubPrivateAllowed() const = 0;
 };
 
 }  // namespace blog

@@ -60,6 +60,10 @@ std::shared_ptr<const platform::tmpl::Engine> initEngine(const IEnv& env) {
     if (!args.empty()) return Fail(Error("opensearch takes no arguments"));
     return Value(!env.GetSiteURL().empty());
   });
+  engine->AddFunc("activitypub", [&env](Args args) -> Result<Value> {
+    if (!args.empty()) return Fail(Error("activitypub takes no arguments"));
+    return Value(env.IsActivityPubEnabled());
+  });
   engine->AddFunc("ga", [&env](Args args) -> Result<Value> {
     if (!args.empty()) return Fail(Error("ga takes no arguments"));
     return Value(env.IsGAEnabled());

@@ -41,13 +41,15 @@ writes::CommitServices CommitServicesOf(const IServiceProvider& sp) {
           .env = sp.GetEnvService()};
 }
 
-handler::admin::ArticlePages ArticlePagesOf(const IServiceProvider& sp) {
+handler::admin::ArticlePages ArticlePagesOf(const IServiceProvider& sp,
+                                            IArticleListener* listener) {
   return {.writes = {.commit = CommitServicesOf(sp),
                      .articles = sp.GetArticleRepository(),
                      .tags = sp.GetTagRepository(),
                      .links = sp.GetArticleTagRepository(),
                      .markdown = sp.GetArticleMarkdownRepository(),
-                     .search = sp.GetSearchService()},
+                     .search = sp.GetSearchService(),
+                     .listener = listener},
           .media = sp.GetMediaRepository()};
 }
 
@@ -81,7 +83,8 @@ http::Handler HoldingContainer(const std::shared_ptr<const IServiceProvider>& sp
 
 void RegisterAdmin(http::App& app, const std::shared_ptr<const IServiceProvider>& sp,
                    const http::CredentialCheck& credentials,
-                   const std::shared_ptr<http::LoginGuard>& loginGuard) {
+                   const std::shared_ptr<http::LoginGuard>& loginGuard,
+                   const std::shared_ptr<fediverse::Federation>& federation) {
   http::Group admin = app.Group("/admin");
   // Checked when the configuration was read. Other clients find no admin area at all, so they
   // never reach the login.
@@ -103,7 +106,7 @@ void RegisterAdmin(http::App& app, const std::shared_ptr<const IServiceProvider>
               http::BasicAuthHeadCheck(credentials, loginGuard));
   // Browsers send the basic-auth login with cross-site form posts too.
   admin.Layer(http::kAllMethods, http::RefuseCrossSitePosts());
-  const handler::admin::ArticlePages articles = ArticlePagesOf(*sp);
+  const handler::admin::ArticlePages articles = ArticlePagesOf(*sp, federation.get());
   const writes::TagServices tags = TagServicesOf(*sp);
   const writes::MediaServices media = MediaServicesOf(*sp);
   admin.Endpoint(http::kGetHead, "/metrics", MetricsPage());
@@ -144,12 +147,14 @@ void RegisterAdmin(http::App& app, const std::shared_ptr<const IServiceProvider>
   admin.Endpoint(http::kGetHead, "/export",
                  HoldingContainer(sp, handler::admin::ExportHandler(sp->GetBackupRepository(),
                                                                     sp->GetTransactions())));
+  if (federation) federation->RegisterAdmin(admin);
 }
 
 }  // namespace
 
 void RegisterRoutes(http::App& app, const std::shared_ptr<const IServiceProvider>& sp,
-                    const std::shared_ptr<http::LoginGuard>& loginGuard) {
+                    const std::shared_ptr<http::LoginGuard>& loginGuard,
+                    const std::shared_ptr<fediverse::Federation>& federation) {
   app.Layer(http::kGetHead, "/",
             http::StaticFiles("../../web", StaticCachingOf(sp->GetEnvService())));
   app.Layer(http::kAllMethods, "/", http::Cors(), http::CorsHeadCheck());
@@ -163,7 +168,11 @@ void RegisterRoutes(http::App& app, const std::shared_ptr<const IServiceProvider
   app.Fallback(http::kGetHead, [oldAddresses](http::Context& c) { return oldAddresses->Serve(c); });
   app.Endpoint(http::kGetHead, "/", handler::MainPageHandler(sp));
   app.Endpoint(http::kGetHead, "/tag/:tag", handler::TagHandler(sp));
-  app.Endpoint(http::kGetHead, "/article/:article", handler::ArticleHandler(sp));
+  if (federation) {
+    federation->Register(app, handler::ArticleHandler(sp, federation.get()));
+  } else {
+    app.Endpoint(http::kGetHead, "/article/:article", handler::ArticleHandler(sp));
+  }
   app.Endpoint(http::kGetHead, "/feed.xml", handler::FeedHandler(sp));
   app.Endpoint(http::kGetHead, "/tag/:tag/feed.xml", handler::TagFeedHandler(sp));
   app.Endpoint(http::kGetHead, "/sitemap.xml", handler::SitemapHandler(sp));
@@ -177,7 +186,7 @@ void RegisterRoutes(http::App& app, const std::shared_ptr<const IServiceProvider
   app.Endpoint(http::kGetHead, "/media/:file", handler::MediaFileHandler(sp));
 
   if (auto credentials = AdminLogin(sp->GetEnvService())) {
-    RegisterAdmin(app, sp, *credentials, loginGuard);
+    RegisterAdmin(app, sp, *credentials, loginGuard, federation);
   }
 }
 

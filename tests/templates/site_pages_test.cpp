@@ -66,6 +66,8 @@ class Renderer {
                     });
     engine_.AddFunc("opensearch",
                     [](platform::tmpl::Args) -> platform::Result<Value> { return Value(false); });
+    engine_.AddFunc("activitypub",
+                    [](platform::tmpl::Args) -> platform::Result<Value> { return Value(false); });
     engine_.AddFunc("ga",
                     [ga](platform::tmpl::Args) -> platform::Result<Value> { return Value(ga); });
     loadError_ = engine_.Load();

@@ -100,6 +100,11 @@ class env final : public IEnv {
     if (!related) return related.error();
     relatedArticles = *related;
     if (searchIndexDir.empty()) searchIndexDir = kDefaultSearchIndexDir;
+    if (platform::Error err =
+            CheckActivityPub(activityPub, activityPubUser, activityPubPrivate, siteURL)) {
+      return err;
+    }
+    if (activityPubUser.empty()) activityPubUser = kDefaultActivityPubUser;
     return {};
   }
 
@@ -113,6 +118,9 @@ class env final : public IEnv {
   const std::string& GetAdminAllow() const override { return adminAllow; }
   const std::string& GetSearchIndexDir() const override { return searchIndexDir; }
   std::size_t GetRelatedArticles() const override { return relatedArticles; }
+  bool IsActivityPubEnabled() const override { return activityPub == "on"; }
+  const std::string& GetActivityPubUser() const override { return activityPubUser; }
+  bool IsActivityPubPrivateAllowed() const override { return activityPubPrivate == "on"; }
 
  private:
   std::string appPort;
@@ -154,10 +162,13 @@ class env final : public IEnv {
   std::string searchIndexDir;
   std::string relatedArticlesText;
   std::size_t relatedArticles = 0;
+  std::string activityPub;
+  std::string activityPubUser;
+  std::string activityPubPrivate;
 
   // The keys added after the first fifteen, taken as written; Check() and the services that
   // use them refuse a bad value at start-up.
-  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 18> kAddedFields = {{
+  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 21> kAddedFields = {{
       {"COMPRESSION", &env::compression},
       {"STATIC_CACHE", &env::staticCache},
       {"SITE_URL", &env::siteURL},
@@ -176,6 +187,9 @@ class env final : public IEnv {
       {"ADMIN_ALLOW", &env::adminAllow},
       {"SEARCH_INDEX_DIR", &env::searchIndexDir},
       {"RELATED_ARTICLES", &env::relatedArticlesText},
+      {"ACTIVITYPUB", &env::activityPub},
+      {"ACTIVITYPUB_USER", &env::activityPubUser},
+      {"ACTIVITYPUB_ALLOW_PRIVATE", &env::activityPubPrivate},
   }};
 
   static constexpr std::array<std::pair<std::string_view, std::string env::*>, 14> kTextFields = {{

@@ -1,6 +1,8 @@
 #include "internal/services/env/optional_settings.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <utility>
 
 #include "internal/platform/http/address_list.hpp"
 #include "internal/platform/password/phc.hpp"
@@ -77,6 +79,31 @@ platform::Result<std::string> ParseSiteURL(std::string_view value) {
 platform::Error CheckAdminAllow(std::string_view value) {
   auto list = platform::http::AddressList::Parse(value);
   if (!list) return platform::Error("ADMIN_ALLOW: " + list.error().Text());
+  return {};
+}
+
+platform::Error CheckActivityPub(std::string_view enabled, std::string_view user,
+                                 std::string_view allowPrivate, std::string_view siteURL) {
+  for (const auto& [key, value] :
+       {std::pair{"ACTIVITYPUB", enabled}, std::pair{"ACTIVITYPUB_ALLOW_PRIVATE", allowPrivate}}) {
+    if (!value.empty() && value != "on" && value != "off") {
+      return platform::Error(std::string(key) + ": \"" + std::string(value) +
+                             "\" is neither on nor off");
+    }
+  }
+  const bool userFits = user.size() <= 64 &&
+                        std::ranges::all_of(user, [](char c) { return IsHostChar(c) || c == '_'; });
+  if (!userFits) {
+    return platform::Error(
+        "ACTIVITYPUB_USER: want 1 to 64 letters, digits, \"_\", \"-\" or "
+        "\".\"; got \"" +
+        std::string(user) + "\"");
+  }
+  if (enabled == "on" && siteURL.empty()) {
+    return platform::Error(
+        "ACTIVITYPUB, SITE_URL: ACTIVITYPUB=on needs SITE_URL, the public address the fediverse "
+        "reaches the blog at");
+  }
   return {};
 }
 

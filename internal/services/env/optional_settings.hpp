@@ -49,6 +49,12 @@ inline constexpr std::string_view kDefaultSearchIndexDir = "../../.local/search"
 // RELATED_ARTICLES: as PAGE_SIZE, at most kMaxRelatedArticles; 0 (or empty) shows none.
 inline constexpr std::size_t kMaxRelatedArticles = 20;
 platform::Result<std::size_t> ParseRelatedArticles(std::string_view value);
+// ACTIVITYPUB and ACTIVITYPUB_ALLOW_PRIVATE: empty, on or off; ACTIVITYPUB=on needs SITE_URL
+// (`siteURL`, already checked). ACTIVITYPUB_USER: empty (kDefaultActivityPubUser) or 1 to 64
+// ASCII letters, digits, "_", "-" and ".". An error names the key, or both keys.
+inline constexpr std::string_view kDefaultActivityPubUser = "blog";
+platform::Error CheckActivityPub(std::string_view enabled, std::string_view user,
+                                 std::string_view allowPrivate, std::string_view siteURL);
 
 // Empty or decimal digits up to `most`, empty reading as 0; an error naming `key` otherwise.
 platform::Result<std::size_t> ParseWholeNumber(std::string_view key, std::string_view value,

@@ -19,18 +19,23 @@ namespace {
 constexpr std::int64_t kSidebarArticles = 3;
 }
 
-platform::Result<platform::Value::Map> ArticlePageData(const IServiceProvider& sp,
-                                                       const platform::Context& ctx,
-                                                       const models::Article& article,
-                                                       dto::ArticleDTO view,
-                                                       const std::vector<models::Tag>& own) {
+platform::Result<platform::Value::Map> ArticlePageData(
+    const IServiceProvider& sp, const platform::Context& ctx, const models::Article& article,
+    dto::ArticleDTO view, const std::vector<models::Tag>& own, IArticleReplies* replies) {
   // Highlighted while the page data is built: the stored text keeps its plain code blocks.
   view.Text = platform::highlight::CodeBlocks(view.Text);
   // The media library's pictures get their sizes and copies here, never on a hit.
   auto pictures = ArticlePicturesOf(sp.GetMediaRepository(), ctx, view.Text, view.Image);
   if (!pictures) return platform::Fail(pictures.error());
   view.Text = std::move(pictures->text);
-  platform::Value head = ArticlePageHead(sp.GetEnvService(), article, own);
+  ArticleReplies answered;
+  if (replies != nullptr) {
+    auto found = replies->RepliesOf(ctx, article.ID);
+    if (!found) return platform::Fail(found.error());
+    answered = std::move(*found);
+  }
+  platform::Value head =
+      ArticlePageHead(sp.GetEnvService(), article, own, std::move(answered.structured));
   if (pictures->crop) head = WithCoverCrop(sp.GetEnvService(), head, *pictures->crop);
 
   auto sidebarTags =
@@ -80,11 +85,13 @@ platform::Result<platform::Value::Map> ArticlePageData(const IServiceProvider& s
     if (!related) return platform::Fail(related.error());
     data.emplace("relatedArticles", dto::ToValue(*related));
   }
+  if (!answered.page.IsNull()) data["fediverse"] = std::move(answered.page);
   return data;
 }
 
-platform::http::Handler ArticleHandler(std::shared_ptr<const IServiceProvider> sp) {
-  return [sp = std::move(sp)](platform::http::Context& c) {
+platform::http::Handler ArticleHandler(std::shared_ptr<const IServiceProvider> sp,
+                                       IArticleReplies* replies) {
+  return [sp = std::move(sp), replies](platform::http::Context& c) {
     const std::string_view slug = c.Param("article");
     return sp->GetCacheService().ServePage(
         c, cache::keys::Article(slug), HtmlPage("article"),
@@ -99,7 +106,7 @@ platform::http::Handler ArticleHandler(std::shared_ptr<const IServiceProvider> s
           auto own = ArticleTags(*sp, ctx, article.ID);
           if (!own) return platform::Fail(own.error());
           auto data = ArticlePageData(*sp, ctx, article, std::move(*view),
-                                      mapper::WithShowableText(std::move(*own)));
+                                      mapper::WithShowableText(std::move(*own)), replies);
           if (!data) return platform::Fail(data.error());
           return platform::Value(std::move(*data));
         });

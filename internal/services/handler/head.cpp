@@ -92,7 +92,7 @@ Value TagPageHead(const IEnv& env, const models::Tag& tag, std::size_t page) {
 }
 
 Value ArticlePageHead(const IEnv& env, const models::Article& article,
-                      const std::vector<models::Tag>& tags) {
+                      const std::vector<models::Tag>& tags, Value::List comments) {
   const std::string& base = env.GetSiteURL();
   const std::string canonical = Absolute(base, ArticlePath(article.URL));
   const std::string description = models::TextOf(article.MetaDescription).empty()
@@ -130,6 +130,7 @@ Value ArticlePageHead(const IEnv& env, const models::Article& article,
     posting["url"] = canonical;
     posting["mainEntityOfPage"] = Value::Map{{"@type", "WebPage"}, {"@id", canonical}};
   }
+  if (!comments.empty()) posting["comment"] = std::move(comments);
   head["jsonLD"] = std::move(posting);
   return head;
 }

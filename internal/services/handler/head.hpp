@@ -23,8 +23,10 @@ inline constexpr std::string_view kHeadKey = "head";
 
 platform::Value MainPageHead(const IEnv& env, std::size_t page);
 platform::Value TagPageHead(const IEnv& env, const models::Tag& tag, std::size_t page);
+// `comments` go into the structured data as its "comment" when there are any.
 platform::Value ArticlePageHead(const IEnv& env, const models::Article& article,
-                                const std::vector<models::Tag>& tags);
+                                const std::vector<models::Tag>& tags,
+                                platform::Value::List comments = {});
 
 // The error pages show only a title of their own.
 platform::Value ErrorPageHead(std::string_view pageTitle);

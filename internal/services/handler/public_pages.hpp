@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "internal/interfaces/article_replies.hpp"
 #include "internal/interfaces/service_provider.hpp"
 #include "internal/platform/http/app.hpp"
 
@@ -11,7 +12,9 @@ namespace blog::handler {
 // building it from the repositories on a miss.
 platform::http::Handler MainPageHandler(std::shared_ptr<const IServiceProvider> sp);
 platform::http::Handler TagHandler(std::shared_ptr<const IServiceProvider> sp);
-platform::http::Handler ArticleHandler(std::shared_ptr<const IServiceProvider> sp);
+// With `replies` (the fediverse), the article's page shows what it answered.
+platform::http::Handler ArticleHandler(std::shared_ptr<const IServiceProvider> sp,
+                                       IArticleReplies* replies = nullptr);
 // The search page: never cached, built from the search index on every request.
 platform::http::Handler SearchHandler(std::shared_ptr<const IServiceProvider> sp);
 // The search description that browsers offer as a search engine; registered only when SITE_URL

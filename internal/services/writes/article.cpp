@@ -88,6 +88,10 @@ void RefreshSearch(const ArticleServices& services, const Context& ctx, const Er
   if (!err || err.Is(ErrCommitUnknown())) (void)services.search.CatchUp(ctx);
 }
 
+void Tell(const ArticleServices& services, std::int64_t id) {
+  if (services.listener != nullptr) services.listener->ArticleChanged(id);
+}
+
 // The rows of a new article, inside its transaction.
 Error WriteNewArticle(const ArticleServices& services, const Context& tx,
                       const models::Article& article, const models::OptionalText& source,
@@ -147,6 +151,7 @@ platform::Result<Messages> AddArticle(const ArticleServices& services, const Con
   });
   RefreshSearch(services, ctx, err);
   if (err) return FailedSave(err, kURL);
+  Tell(services, changes.front().objectID);
   return messages;
 }
 
@@ -168,6 +173,7 @@ platform::Result<Messages> UpdateArticle(const ArticleServices& services, const 
   });
   RefreshSearch(services, ctx, err);
   if (err) return FailedSave(err, kURL);
+  Tell(services, id);
   return messages;
 }
 
@@ -182,6 +188,7 @@ Error DeleteArticle(const ArticleServices& services, const Context& ctx, const A
                return services.articles.Delete(tx, id);
              });
   RefreshSearch(services, ctx, err);
+  if (!err) Tell(services, id);
   return err;
 }
 

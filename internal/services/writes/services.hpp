@@ -1,5 +1,6 @@
 #pragma once
 
+#include "internal/interfaces/article_listener.hpp"
 #include "internal/interfaces/article_markdown.hpp"
 #include "internal/interfaces/audit.hpp"
 #include "internal/interfaces/cache.hpp"
@@ -32,6 +33,8 @@ struct ArticleServices {
   IArticleTagRepository& links;
   IArticleMarkdownRepository& markdown;
   ISearchService& search;
+  // Told of each committed article write (the fediverse's publishing); none when null.
+  IArticleListener* listener = nullptr;
 };
 
 struct TagServices {

@@ -96,5 +96,28 @@ TEST(Routes, EachAdminWriteGoesThroughTheContainersServices) {
   }
 }
 
+// With ACTIVITYPUB off there is no federation, and none of its addresses answer.
+TEST(Routes, WithActivityPubOffNoFediverseRouteExists) {
+  test_support::Fakes fakes;
+  fakes.env.admin_user = "admin";
+  fakes.env.admin_password = "secret";
+  fakes.env.site_url = "https://blog.example.ru";
+  auto sp = std::make_shared<test_support::FakeServiceProvider>(fakes);
+  auto federation = fediverse::Federation::Start(*sp);
+  ASSERT_TRUE(federation) << federation.error().Text();
+  ASSERT_EQ(*federation, nullptr);
+  http::App app{http::Config{}};
+  RegisterRoutes(app, sp, std::make_shared<platform::http::LoginGuard>(), *federation);
+  for (const char* target :
+       {"/.well-known/webfinger?resource=acct:blog@blog.example.ru", "/.well-known/nodeinfo",
+        "/nodeinfo/2.1", "/ap/actor", "/ap/outbox", "/ap/followers", "/admin/comments"}) {
+    http::Request request{.method = "GET", .target = target, .headers = {}, .body = {}};
+    request.headers.Set("Authorization", "Basic " + platform::text::Base64Encode("admin:secret"));
+    EXPECT_EQ(app.Serve(request).Status(), 404) << target;
+  }
+  http::Request post{.method = "POST", .target = "/ap/inbox", .headers = {}, .body = "{}"};
+  EXPECT_EQ(app.Serve(post).Status(), 404);
+}
+
 }  // namespace
 }  // namespace blog::server

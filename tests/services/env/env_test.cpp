@@ -421,6 +421,17 @@ TEST(EnvOptionalSettingsTest, GoodValuesReachTheirGetters) {
   ASSERT_TRUE(set) << set.error().Text();
   EXPECT_EQ((*set)->GetSearchIndexDir(), "/srv/index");
   EXPECT_EQ((*set)->GetRelatedArticles(), 3u);
+  EXPECT_FALSE((*env)->IsActivityPubEnabled());
+  EXPECT_EQ((*env)->GetActivityPubUser(), "blog");
+
+  path = dir.Write(".env",
+                   "SITE_URL=https://blog.example.ru\nACTIVITYPUB=on\nACTIVITYPUB_USER=notes\n"
+                   "ACTIVITYPUB_ALLOW_PRIVATE=on\n");
+  env = InitWith({"-config", path.c_str()});
+  ASSERT_TRUE(env) << env.error().Text();
+  EXPECT_TRUE((*env)->IsActivityPubEnabled());
+  EXPECT_EQ((*env)->GetActivityPubUser(), "notes");
+  EXPECT_TRUE((*env)->IsActivityPubPrivateAllowed());
 }
 
 TEST(EnvOptionalSettingsTest, BadValuesAreAnErrorNamingTheKey) {
@@ -456,6 +467,11 @@ TEST(EnvOptionalSettingsTest, BadValuesAreAnErrorNamingTheKey) {
       {"RELATED_ARTICLES=-1", "RELATED_ARTICLES"},
       {"RELATED_ARTICLES=three", "RELATED_ARTICLES"},
       {"RELATED_ARTICLES=21", "RELATED_ARTICLES"},
+      {"ACTIVITYPUB=yes", "ACTIVITYPUB"},
+      {"ACTIVITYPUB=on", "ACTIVITYPUB, SITE_URL"},
+      {"ACTIVITYPUB_ALLOW_PRIVATE=1", "ACTIVITYPUB_ALLOW_PRIVATE"},
+      {"ACTIVITYPUB_USER=blog@example.ru", "ACTIVITYPUB_USER"},
+      {"ACTIVITYPUB_USER=" + std::string(65, 'a'), "ACTIVITYPUB_USER"},
   };
   for (const auto& [line, key] : cases) {
     TempDir dir;

@@ -33,6 +33,9 @@ struct FakeEnv : blog::IEnv {
   std::string admin_password_hash;
   std::string search_index_dir;
   std::size_t related_articles = 0;
+  bool activitypub = false;
+  std::string activitypub_user = "blog";
+  bool activitypub_allow_private = false;
 
   const std::string& GetAdminEmail() const override { return admin_email; }
   const std::string& GetAdminPassword() const override { return admin_password; }
@@ -67,6 +70,9 @@ struct FakeEnv : blog::IEnv {
   const std::string& GetAdminAllow() const override { return admin_allow; }
   const std::string& GetSearchIndexDir() const override { return search_index_dir; }
   std::size_t GetRelatedArticles() const override { return related_articles; }
+  bool IsActivityPubEnabled() const override { return activitypub; }
+  const std::string& GetActivityPubUser() const override { return activitypub_user; }
+  bool IsActivityPubPrivateAllowed() const override { return activitypub_allow_private; }
 };
 
 }  // namespace test_support

@@ -27,7 +27,7 @@ struct Fakes {
 
   blog::writes::CommitServices Commit() { return {transactions, audit, generation, cache, env}; }
   blog::writes::ArticleServices Articles() {
-    return {Commit(), articles, tags, links, markdown, search};
+    return {Commit(), articles, tags, links, markdown, search, nullptr};
   }
   blog::writes::TagServices Tags() { return {Commit(), tags}; }
   blog::writes::MediaServices Media() { return {Commit(), media, pictures}; }
