@@ -31,6 +31,8 @@ struct FakeEnv : blog::IEnv {
   std::size_t db_statement_cache = 0;
   std::size_t db_idle_connections = 2;
   std::string admin_password_hash;
+  bool article_toc = false, reading_time = false, typography = false;
+  bool scheduled_publishing = false;
 
   const std::string& GetAdminEmail() const override { return admin_email; }
   const std::string& GetAdminPassword() const override { return admin_password; }
@@ -63,6 +65,10 @@ struct FakeEnv : blog::IEnv {
   std::size_t GetDBIdleConnections() const override { return db_idle_connections; }
   const std::string& GetAdminPasswordHash() const override { return admin_password_hash; }
   const std::string& GetAdminAllow() const override { return admin_allow; }
+  bool IsArticleTocEnabled() const override { return article_toc; }
+  bool IsReadingTimeEnabled() const override { return reading_time; }
+  bool IsTypographyEnabled() const override { return typography; }
+  bool IsScheduledPublishingEnabled() const override { return scheduled_publishing; }
 };
 
 }  // namespace test_support
