@@ -73,13 +73,12 @@ class env final : public IEnv {
     if (auto offer = platform::compress::ParseOffer(compression); !offer) {
       return platform::Error("COMPRESSION: " + offer.error().Text());
     }
-    for (const auto& [key, value] : {std::pair{"STATIC_CACHE", &staticCache},
-                                     std::pair{"CACHE_SINGLE_FLIGHT", &cacheSingleFlight},
-                                     std::pair{"CACHE_SHARED_PARTS", &cacheSharedParts},
-                                     std::pair{"ARTICLE_TOC", &articleToc},
-                                     std::pair{"READING_TIME", &readingTime},
-                                     std::pair{"TYPOGRAPHY", &typography},
-                                     std::pair{"SCHEDULED_PUBLISHING", &scheduledPublishing}}) {
+    for (const auto& [key, value] :
+         {std::pair{"STATIC_CACHE", &staticCache},
+          std::pair{"CACHE_SINGLE_FLIGHT", &cacheSingleFlight},
+          std::pair{"CACHE_SHARED_PARTS", &cacheSharedParts}, std::pair{"ARTICLE_TOC", &articleToc},
+          std::pair{"READING_TIME", &readingTime}, std::pair{"TYPOGRAPHY", &typography},
+          std::pair{"SCHEDULED_PUBLISHING", &scheduledPublishing}}) {
       if (!value->empty() && *value != "on" && *value != "off") {
         return platform::Error(std::string(key) + ": \"" + *value + "\" is neither on nor off");
       }

@@ -6,6 +6,7 @@
 #include "internal/services/cache/page_keys.hpp"
 #include "internal/services/handler/article_page.hpp"
 #include "internal/services/handler/article_tags.hpp"
+#include "internal/services/handler/article_text_steps.hpp"
 #include "internal/services/handler/errors.hpp"
 #include "internal/services/handler/head.hpp"
 #include "internal/services/handler/page_writer.hpp"
@@ -22,6 +23,9 @@ platform::Result<platform::Value::Map> ArticlePageData(const IServiceProvider& s
                                                        const models::Article& article,
                                                        dto::ArticleDTO view,
                                                        const std::vector<models::Tag>& own) {
+  const IEnv& env = sp.GetEnvService();
+  const std::optional<std::size_t> readingMinutes = ReadingMinutes(env, view.Text);
+  const std::string toc = LinkHeadings(env, view.Text);
   // Highlighted while the page data is built: the stored text keeps its plain code blocks.
   view.Text = platform::highlight::CodeBlocks(view.Text);
 
@@ -43,7 +47,7 @@ platform::Result<platform::Value::Map> ArticlePageData(const IServiceProvider& s
       });
   if (!sidebarArticles) return platform::Fail(sidebarArticles.error());
 
-  return platform::Value::Map{
+  platform::Value::Map data{
       {"headTitle", site::kTitle},
       {"headDescription", view.MetaDescription},
       {"headKeywords", view.MetaKeywords},
@@ -54,6 +58,9 @@ platform::Result<platform::Value::Map> ArticlePageData(const IServiceProvider& s
       {"articleTags", dto::ToValue(mapper::ConvertTagModelsToDTO(own))},
       {std::string(kHeadKey), ArticlePageHead(sp.GetEnvService(), article, own)},
   };
+  if (!toc.empty()) data["toc"] = platform::Value::Html(toc);
+  AddReadingTime(data, readingMinutes);
+  return data;
 }
 
 platform::http::Handler ArticleHandler(std::shared_ptr<const IServiceProvider> sp) {
