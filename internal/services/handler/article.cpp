@@ -25,6 +25,7 @@ platform::Result<platform::Value::Map> ArticlePageData(const IServiceProvider& s
                                                        const std::vector<models::Tag>& own) {
   const IEnv& env = sp.GetEnvService();
   const std::optional<std::size_t> readingMinutes = ReadingMinutes(env, view.Text);
+  SetTypography(env, view.Text);
   const std::string toc = LinkHeadings(env, view.Text);
   // Highlighted while the page data is built: the stored text keeps its plain code blocks.
   view.Text = platform::highlight::CodeBlocks(view.Text);

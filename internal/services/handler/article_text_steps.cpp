@@ -2,6 +2,7 @@
 
 #include "internal/helpers/headings/headings.hpp"
 #include "internal/helpers/reading_time/reading_time.hpp"
+#include "internal/helpers/typography/typography.hpp"
 #include "internal/services/handler/head.hpp"
 
 namespace blog::handler {
@@ -23,6 +24,10 @@ void AddReadingTime(platform::Value::Map& data, std::optional<std::size_t> minut
     withTime["jsonLD"] = std::move(posting);
   }
   head->second = std::move(withTime);
+}
+
+void SetTypography(const IEnv& env, std::string& html) {
+  if (env.IsTypographyEnabled()) html = typography::Set(html);
 }
 
 std::string LinkHeadings(const IEnv& env, std::string& html) {

@@ -18,6 +18,9 @@ std::optional<std::size_t> ReadingMinutes(const IEnv& env, std::string_view html
 // The reading time in the page ("readingTime") and in its structured data ("timeRequired").
 void AddReadingTime(platform::Value::Map& data, std::optional<std::size_t> minutes);
 
+// TYPOGRAPHY: the text of `html` set by Russian typesetting rules.
+void SetTypography(const IEnv& env, std::string& html);
+
 // ARTICLE_TOC: the headings of `html` given ids and links; the table of contents, or empty.
 std::string LinkHeadings(const IEnv& env, std::string& html);
 

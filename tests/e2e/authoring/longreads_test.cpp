@@ -12,7 +12,8 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 constexpr std::string_view kLongRead =
-    "Вступление со сноской[^1].\n\n## Схема\n\nТекст.\n\n### Индексы\n\nЕщё.\n\n## Итоги\n\n"
+    "Вступление со сноской[^1].\n\n## Схема\n\nТекст - \"в кавычках\".\n\n### "
+    "Индексы\n\nЕщё.\n\n## Итоги\n\n"
     "```sql\nSELECT 1;\n```\n\n[^1]: Примечание.\n";
 
 Fields LongRead(std::string_view url) {
@@ -28,7 +29,8 @@ class LongReadPages : public AdminSite {
  public:
   void SetUp() override {
     SiteOptions options;
-    options.config = {"ARTICLE_TOC=on", "READING_TIME=on", "SITE_URL=http://blog.test"};
+    options.config = {"ARTICLE_TOC=on", "READING_TIME=on", "TYPOGRAPHY=on",
+                      "SITE_URL=http://blog.test"};
     Open(options);
   }
 };
@@ -45,10 +47,14 @@ TEST_F(LongReadPages, ShowContentsHeadingLinksFootnotesAndReadingTime) {
   EXPECT_THAT(page.body, HasSubstr("<h2 id=\"skhema\">Схема <a class=\"heading-anchor\" "
                                    "href=\"#skhema\""));
   EXPECT_THAT(page.body, HasSubstr("<section class=\"footnotes\" data-footnotes>"));
+  EXPECT_THAT(page.body, HasSubstr("<p>Текст\u00A0— «в\u00A0кавычках».</p>"));
+  EXPECT_THAT(page.body,
+              HasSubstr("<code class=\"language-sql\"><span class=\"hl-keyword\">SELECT"));
   EXPECT_THAT(page.body, HasSubstr("<span class=\"reading-time\">1 минута чтения</span>"));
   EXPECT_THAT(page.body, HasSubstr("\"timeRequired\":\"PT1M\""));
   // The stored text is as the Markdown gives it.
-  EXPECT_THAT(Column("SELECT text FROM article").at(0), HasSubstr("<h2>Схема</h2>"));
+  EXPECT_THAT(Column("SELECT text FROM article").at(0),
+              HasSubstr("<h2>Схема</h2>\n<p>Текст - &quot;в кавычках&quot;.</p>"));
 
   const HttpReply preview = PostForm("/admin/article/preview", LongRead("long"));
   ASSERT_EQ(preview.status, 200);
@@ -61,7 +67,7 @@ TEST_F(LongReadPagesByDefault, ShowTheTextAsStored) {
   const HttpReply page = Get("/article/long");
   ASSERT_EQ(page.status, 200);
   EXPECT_THAT(page.body, HasSubstr("<div class=\"prose\">\n      <p>Вступление"));
-  EXPECT_THAT(page.body, HasSubstr("<h2>Схема</h2>"));
+  EXPECT_THAT(page.body, HasSubstr("<h2>Схема</h2>\n<p>Текст - &quot;в кавычках&quot;.</p>"));
   EXPECT_THAT(page.body, HasSubstr("</time></p>"));
   for (const char* added : {"class=\"toc\"", "heading-anchor", "чтения", "timeRequired"})
     EXPECT_THAT(page.body, Not(HasSubstr(added))) << added;
