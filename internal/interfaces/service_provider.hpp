@@ -1,6 +1,7 @@
 #pragma once
 
 #include "internal/interfaces/article_markdown.hpp"
+#include "internal/interfaces/article_revision.hpp"
 #include "internal/interfaces/audit.hpp"
 #include "internal/interfaces/cache.hpp"
 #include "internal/interfaces/cache_generation.hpp"
@@ -38,6 +39,8 @@ class IServiceProvider {
   virtual IAuditRepository& GetAuditRepository() const = 0;
   virtual const IStats& GetStatsService() const = 0;
   virtual ISearchService& GetSearchService() const = 0;
+  // The earlier versions of articles, written inside their saves.
+  virtual IArticleRevisionRepository& GetArticleRevisionRepository() const = 0;
 };
 
 }  // namespace blog

@@ -11,6 +11,7 @@
 #include "internal/services/handler/admin/audit.hpp"
 #include "internal/services/handler/admin/media.hpp"
 #include "internal/services/handler/admin/preview.hpp"
+#include "internal/services/handler/admin/revision.hpp"
 #include "internal/services/handler/admin/tag.hpp"
 #include "internal/services/handler/feeds.hpp"
 #include "internal/services/handler/media.hpp"
@@ -45,7 +46,8 @@ handler::admin::ArticlePages ArticlePagesOf(const IServiceProvider& sp) {
                      .tags = sp.GetTagRepository(),
                      .links = sp.GetArticleTagRepository(),
                      .markdown = sp.GetArticleMarkdownRepository(),
-                     .search = sp.GetSearchService()},
+                     .search = sp.GetSearchService(),
+                     .revisions = sp.GetArticleRevisionRepository()},
           .media = sp.GetMediaRepository()};
 }
 
@@ -100,6 +102,8 @@ void RegisterAdmin(http::App& app, const std::shared_ptr<const IServiceProvider>
                  HoldingContainer(sp, handler::admin::AddArticleHandler(articles)));
   admin.Endpoint(http::kAllMethods, "/article/edit/:id<int>",
                  HoldingContainer(sp, handler::admin::EditArticleHandler(articles)));
+  admin.Endpoint(http::kGetHead, "/article/edit/:id<int>/revision/:revision<int>",
+                 HoldingContainer(sp, handler::admin::RevisionHandler(articles)));
   admin.Endpoint(http::kAllMethods, "/article/delete/:id<int>",
                  HoldingContainer(sp, handler::admin::DeleteArticleHandler(articles)));
   admin.Endpoint(http::kPost, "/article/preview", handler::admin::ArticlePreviewHandler(sp));

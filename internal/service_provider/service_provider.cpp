@@ -5,6 +5,7 @@
 #include "internal/repositories/article_tag.hpp"
 #include "internal/repositories/audit.hpp"
 #include "internal/repositories/media.hpp"
+#include "internal/repositories/revision.hpp"
 #include "internal/repositories/search.hpp"
 #include "internal/repositories/tag.hpp"
 #include "internal/services/cache/cache.hpp"
@@ -72,6 +73,7 @@ class ServiceProvider final : public IServiceProvider {
   std::shared_ptr<IArticleMarkdownRepository> articleMarkdownRepository;
   std::shared_ptr<IMediaRepository> mediaRepository;
   std::shared_ptr<IAuditRepository> auditRepository;
+  std::shared_ptr<IArticleRevisionRepository> articleRevisionRepository;
 
   IArticleRepository& GetArticleRepository() const override { return *articleRepository; }
   IArticleTagRepository& GetArticleTagRepository() const override { return *articleTagRepository; }
@@ -89,6 +91,9 @@ class ServiceProvider final : public IServiceProvider {
   IAuditRepository& GetAuditRepository() const override { return *auditRepository; }
   const IStats& GetStatsService() const override { return *stats; }
   ISearchService& GetSearchService() const override { return *search; }
+  IArticleRevisionRepository& GetArticleRevisionRepository() const override {
+    return *articleRevisionRepository;
+  }
 };
 
 }  // namespace
@@ -120,6 +125,7 @@ platform::Result<std::shared_ptr<const IServiceProvider>> Init(int argc, const c
   sp->articleMarkdownRepository = repositories::NewArticleMarkdownRepository(*pool);
   sp->mediaRepository = repositories::NewMediaRepository(*pool);
   sp->auditRepository = repositories::NewAuditRepository(*pool);
+  sp->articleRevisionRepository = repositories::NewArticleRevisionRepository(*pool);
   sp->mailer = mailer::Init(*sp->env);
   sp->failureMailer = mailer::NewFailureMailer(sp->mailer, sp->env->GetAdminEmail(),
                                                "Ошибка на сайте " + std::string(site::kDomain));

@@ -98,13 +98,15 @@ Error WriteNewArticle(const ArticleServices& services, const Context& tx,
   return services.search.Index(tx, indexed);
 }
 
-// The rows of an edited article, inside its transaction. The source column of the row written
+// The rows of an edited article, inside its transaction, after the article as it was is kept
+// as a revision. The source column of the row written
 // is set when the article is, or was, written in Markdown. The links are read once the update
 // holds the article's row, so a save that ran at the same time has committed its links by then
 // and the posted ones replace them, rather than a diff against links read before it.
 Error WriteEditedArticle(const ArticleServices& services, const Context& tx, std::int64_t id,
                          const models::Article& article, const models::OptionalText& source,
                          const std::vector<std::int64_t>& tagIDs) {
+  if (Error err = services.revisions.KeepCurrent(tx, id)) return err;
   if (Error err = services.articles.Update(tx, article)) return err;
   auto linked = services.tags.GetByArticleID(tx, id);
   if (!linked) return linked.error();

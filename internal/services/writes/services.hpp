@@ -1,6 +1,7 @@
 #pragma once
 
 #include "internal/interfaces/article_markdown.hpp"
+#include "internal/interfaces/article_revision.hpp"
 #include "internal/interfaces/audit.hpp"
 #include "internal/interfaces/cache.hpp"
 #include "internal/interfaces/cache_generation.hpp"
@@ -31,6 +32,7 @@ struct ArticleServices {
   IArticleTagRepository& links;
   IArticleMarkdownRepository& markdown;
   ISearchService& search;
+  IArticleRevisionRepository& revisions;
 };
 
 struct TagServices {

@@ -93,9 +93,10 @@ const std::vector<Sequence>& Sequences() {
              return UpdateArticle(f.Articles(), {}, kActor, 4, ArticleForm(4, "<p>Go</p>"), {},
                                   {3, 1, 3}, Format::HTML);
            },
-       .journal = {"articles.GetByURL", "BEGIN", "articles.Update 4 go", "tags.GetByArticleID 4",
-                   "markdown.Get 4", "markdown.Set 4: none", "links.Add 4: 3", "links.Delete 4: 5",
-                   "search.Index 4", Audit("article.edit 4 go"), "generation.Bump", "COMMIT",
+       .journal = {"articles.GetByURL", "BEGIN", "revisions.KeepCurrent 4", "articles.Update 4 go",
+                   "tags.GetByArticleID 4", "markdown.Get 4", "markdown.Set 4: none",
+                   "links.Add 4: 3", "links.Delete 4: 5", "search.Index 4",
+                   Audit("article.edit 4 go"), "generation.Bump", "COMMIT",
                    "cache.Empty everywhere"},
        .urlField = "ArticleForm.URL"},
       {.name = "delete article",

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "internal/interfaces/article_markdown.hpp"
+#include "internal/interfaces/article_revision.hpp"
 #include "internal/interfaces/media.hpp"
 #include "internal/interfaces/repositories.hpp"
 #include "internal/interfaces/search.hpp"
@@ -147,6 +148,29 @@ struct FakeMarkdown : blog::IArticleMarkdownRepository {
                       const blog::models::OptionalText& markdown) override {
     return journal.Record("markdown.Set",
                           std::to_string(articleID) + (markdown ? ": " + *markdown : ": none"));
+  }
+};
+
+struct FakeRevisions : blog::IArticleRevisionRepository {
+  Journal& journal;
+
+  explicit FakeRevisions(Journal& j) : journal(j) {}
+
+  platform::Error KeepCurrent(const platform::Context&, std::int64_t articleID) override {
+    return journal.Record("revisions.KeepCurrent", std::to_string(articleID));
+  }
+  platform::Result<std::vector<blog::models::RevisionSummary>> List(
+      const platform::Context&, std::int64_t articleID) override {
+    if (blog::Error err = journal.Record("revisions.List", std::to_string(articleID)))
+      return platform::Fail(err);
+    return std::vector<blog::models::RevisionSummary>{};
+  }
+  platform::Result<blog::models::Revision> Get(const platform::Context&, std::int64_t articleID,
+                                               std::int64_t revisionID) override {
+    if (blog::Error err = journal.Record(
+            "revisions.Get", std::to_string(articleID) + " " + std::to_string(revisionID)))
+      return platform::Fail(err);
+    return blog::models::Revision{};
   }
 };
 

@@ -52,6 +52,9 @@ struct FakeServiceProvider : blog::IServiceProvider {
   blog::IAuditRepository& GetAuditRepository() const override { return fakes.audit; }
   const blog::IStats& GetStatsService() const override { return stats; }
   blog::ISearchService& GetSearchService() const override { return fakes.search; }
+  blog::IArticleRevisionRepository& GetArticleRevisionRepository() const override {
+    return fakes.revisions;
+  }
 };
 
 }  // namespace test_support

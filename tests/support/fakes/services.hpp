@@ -23,10 +23,11 @@ struct Fakes {
   FakeMarkdown markdown{journal};
   FakeSearch search{journal};
   FakeMedia media{journal};
+  FakeRevisions revisions{journal};
 
   blog::writes::CommitServices Commit() { return {transactions, audit, generation, cache, env}; }
   blog::writes::ArticleServices Articles() {
-    return {Commit(), articles, tags, links, markdown, search};
+    return {Commit(), articles, tags, links, markdown, search, revisions};
   }
   blog::writes::TagServices Tags() { return {Commit(), tags}; }
   blog::writes::MediaServices Media() { return {Commit(), media}; }

@@ -11,6 +11,7 @@
 #include "internal/platform/form/first_value.hpp"
 #include "internal/services/handler/admin/actor.hpp"
 #include "internal/services/handler/admin/form_page.hpp"
+#include "internal/services/handler/admin/revision.hpp"
 #include "internal/services/handler/errors.hpp"
 #include "internal/services/writes/article.hpp"
 
@@ -30,7 +31,8 @@ struct Choices {
 };
 
 Error RenderForm(http::Context& c, Value form, const Messages& errors, Choices choices,
-                 article_text::Format format, std::string_view title, bool showApply) {
+                 article_text::Format format, std::string_view title, bool showApply,
+                 Value revisions = {}) {
   return c.Render("admin/article_edit",
                   Value::Map{
                       {"form", std::move(form)},
@@ -41,6 +43,7 @@ Error RenderForm(http::Context& c, Value form, const Messages& errors, Choices c
                       {"section", "article"},
                       {"title", title},
                       {"show_apply", showApply},
+                      {"revisions", std::move(revisions)},
                   },
                   "admin/_layout");
 }
@@ -162,8 +165,10 @@ http::Handler EditArticleHandler(const ArticlePages& pages) {
       errors = std::move(*posted);
       formValue = models::ToValue(form);
     }
+    auto revisions = RevisionList(pages, ctx, id);
+    if (!revisions) return revisions.error();
     return RenderForm(c, std::move(formValue), errors, std::move(*choices), format,
-                      "Редактирование статьи", true);
+                      "Редактирование статьи", true, std::move(*revisions));
   };
 }
 
