@@ -5,6 +5,7 @@
 #include "internal/interfaces/audit.hpp"
 #include "internal/interfaces/cache.hpp"
 #include "internal/interfaces/cache_generation.hpp"
+#include "internal/interfaces/clock.hpp"
 #include "internal/interfaces/env.hpp"
 #include "internal/interfaces/failure_mailer.hpp"
 #include "internal/interfaces/mailer.hpp"
@@ -41,6 +42,8 @@ class IServiceProvider {
   virtual ISearchService& GetSearchService() const = 0;
   // The earlier versions of articles, written inside their saves.
   virtual IArticleRevisionRepository& GetArticleRevisionRepository() const = 0;
+  // The time now, for what depends on it (scheduled publishing).
+  virtual std::shared_ptr<const IClock> GetClock() const = 0;
 };
 
 }  // namespace blog

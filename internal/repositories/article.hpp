@@ -4,10 +4,13 @@
 
 #include "internal/interfaces/repositories.hpp"
 #include "internal/platform/mysql/pool.hpp"
+#include "internal/repositories/public_articles.hpp"
 
 namespace blog::repositories {
 
 // Article storage over the shared pool, which it does not own.
-std::shared_ptr<IArticleRepository> NewArticleRepository(std::shared_ptr<platform::mysql::Pool> db);
+// The lists readers see hold the articles `visible` lets them see now.
+std::shared_ptr<IArticleRepository> NewArticleRepository(std::shared_ptr<platform::mysql::Pool> db,
+                                                         PublicArticles visible = PublicArticles());
 
 }  // namespace blog::repositories

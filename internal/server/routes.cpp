@@ -48,7 +48,8 @@ handler::admin::ArticlePages ArticlePagesOf(const IServiceProvider& sp) {
                      .markdown = sp.GetArticleMarkdownRepository(),
                      .search = sp.GetSearchService(),
                      .revisions = sp.GetArticleRevisionRepository()},
-          .media = sp.GetMediaRepository()};
+          .media = sp.GetMediaRepository(),
+          .clock = sp.GetClock()};
 }
 
 writes::TagServices TagServicesOf(const IServiceProvider& sp) {

@@ -6,10 +6,12 @@
 #include "internal/repositories/audit.hpp"
 #include "internal/repositories/media.hpp"
 #include "internal/repositories/revision.hpp"
+#include "internal/repositories/schedule.hpp"
 #include "internal/repositories/search.hpp"
 #include "internal/repositories/tag.hpp"
 #include "internal/services/cache/cache.hpp"
 #include "internal/services/cache/generation_sync.hpp"
+#include "internal/services/cache/publication_watch.hpp"
 #include "internal/services/db/cache_generation.hpp"
 #include "internal/services/db/db.hpp"
 #include "internal/services/env/env.hpp"
@@ -20,6 +22,9 @@
 namespace blog::service_provider {
 
 namespace {
+
+// How often, without CACHE_SYNC_MS, the instance looks for a scheduled article whose time came.
+constexpr std::chrono::milliseconds kPublicationLookPeriod{1000};
 
 class Stats final : public IStats {
  public:
@@ -74,6 +79,8 @@ class ServiceProvider final : public IServiceProvider {
   std::shared_ptr<IMediaRepository> mediaRepository;
   std::shared_ptr<IAuditRepository> auditRepository;
   std::shared_ptr<IArticleRevisionRepository> articleRevisionRepository;
+  std::shared_ptr<const IClock> clock;
+  std::unique_ptr<cache::PublicationWatch> publicationWatch;  // with SCHEDULED_PUBLISHING only
 
   IArticleRepository& GetArticleRepository() const override { return *articleRepository; }
   IArticleTagRepository& GetArticleTagRepository() const override { return *articleTagRepository; }
@@ -94,12 +101,15 @@ class ServiceProvider final : public IServiceProvider {
   IArticleRevisionRepository& GetArticleRevisionRepository() const override {
     return *articleRevisionRepository;
   }
+  std::shared_ptr<const IClock> GetClock() const override { return clock; }
 };
 
 }  // namespace
 
-platform::Result<std::shared_ptr<const IServiceProvider>> Init(int argc, const char* const argv[]) {
+platform::Result<std::shared_ptr<const IServiceProvider>> Init(
+    int argc, const char* const argv[], std::shared_ptr<const IClock> clock) {
   auto sp = std::make_shared<ServiceProvider>();
+  sp->clock = std::move(clock);
 
   auto env = env::Init(argc, argv);
   if (!env) return platform::Fail(env.error());
@@ -108,11 +118,14 @@ platform::Result<std::shared_ptr<const IServiceProvider>> Init(int argc, const c
   auto pool = db::Init(*sp->env);
   if (!pool) return platform::Fail(pool.error());
 
-  sp->articleRepository = repositories::NewArticleRepository(*pool);
-  sp->tagRepository = repositories::NewTagRepository(*pool);
+  const visibility::Visibility visible(sp->env->IsScheduledPublishingEnabled(), sp->clock);
+  sp->articleRepository =
+      repositories::NewArticleRepository(*pool, repositories::PublicArticles(visible));
+  sp->tagRepository = repositories::NewTagRepository(*pool, repositories::PublicArticles(visible));
   sp->articleTagRepository = repositories::NewArticleTagRepository(*pool);
   sp->transactions = db::NewTransactions(*pool);
-  sp->search = search::Init(repositories::NewSearchRepository(*pool));
+  sp->search =
+      search::Init(repositories::NewSearchRepository(*pool, repositories::PublicArticles(visible)));
   sp->cacheGeneration = db::NewCacheGeneration(*pool);
   sp->cache = cache::Init({.singleFlight = sp->env->IsCacheSingleFlight(),
                            .sharedParts = sp->env->IsCacheSharedParts()});
@@ -126,6 +139,12 @@ platform::Result<std::shared_ptr<const IServiceProvider>> Init(int argc, const c
   sp->mediaRepository = repositories::NewMediaRepository(*pool);
   sp->auditRepository = repositories::NewAuditRepository(*pool);
   sp->articleRevisionRepository = repositories::NewArticleRevisionRepository(*pool);
+  if (visible.Scheduled()) {
+    const auto period = sp->env->GetCacheSync();
+    sp->publicationWatch = std::make_unique<cache::PublicationWatch>(
+        repositories::NewArticleScheduleRepository(*pool), sp->cacheGeneration, sp->cache, visible,
+        period.count() > 0 ? period : kPublicationLookPeriod);
+  }
   sp->mailer = mailer::Init(*sp->env);
   sp->failureMailer = mailer::NewFailureMailer(sp->mailer, sp->env->GetAdminEmail(),
                                                "Ошибка на сайте " + std::string(site::kDomain));

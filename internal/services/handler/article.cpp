@@ -11,6 +11,7 @@
 #include "internal/services/handler/head.hpp"
 #include "internal/services/handler/page_writer.hpp"
 #include "internal/services/handler/public_pages.hpp"
+#include "internal/services/handler/reader_visibility.hpp"
 
 namespace blog::handler {
 
@@ -73,7 +74,8 @@ platform::http::Handler ArticleHandler(std::shared_ptr<const IServiceProvider> s
           const platform::Context& ctx = c.RequestContext();
           auto stored = sp->GetArticleRepository().GetByURL(ctx, slug);
           if (!stored) return platform::Fail(NotFoundIfNoRows(stored.error()));
-          if (!stored->IsActive) return platform::Fail(NotFound());
+          if (!ReaderVisibility(*sp).IsPublic(stored->IsActive, stored->PublishTime))
+            return platform::Fail(NotFound());
           const models::Article article = mapper::WithShowableText(std::move(*stored));
           auto view = mapper::ConvertArticleModelToDTO(article);
           if (!view) return platform::Fail(view.error());

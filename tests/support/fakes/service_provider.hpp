@@ -55,6 +55,8 @@ struct FakeServiceProvider : blog::IServiceProvider {
   blog::IArticleRevisionRepository& GetArticleRevisionRepository() const override {
     return fakes.revisions;
   }
+  std::shared_ptr<const blog::IClock> GetClock() const override { return clock; }
+  std::shared_ptr<const blog::IClock> clock = std::make_shared<blog::SystemClock>();
 };
 
 }  // namespace test_support

@@ -4,6 +4,8 @@
 
 #include "internal/dto/values.hpp"
 #include "internal/helpers/article_text/article_text.hpp"
+#include "internal/helpers/datetime/datetime.hpp"
+#include "internal/helpers/visibility/visibility.hpp"
 #include "internal/mapper/article.hpp"
 #include "internal/mapper/media.hpp"
 #include "internal/mapper/tag.hpp"
@@ -32,7 +34,7 @@ struct Choices {
 
 Error RenderForm(http::Context& c, Value form, const Messages& errors, Choices choices,
                  article_text::Format format, std::string_view title, bool showApply,
-                 Value revisions = {}) {
+                 bool scheduling, Value revisions = {}) {
   return c.Render("admin/article_edit",
                   Value::Map{
                       {"form", std::move(form)},
@@ -44,6 +46,7 @@ Error RenderForm(http::Context& c, Value form, const Messages& errors, Choices c
                       {"title", title},
                       {"show_apply", showApply},
                       {"revisions", std::move(revisions)},
+                      {"scheduling", scheduling},
                   },
                   "admin/_layout");
 }
@@ -76,6 +79,21 @@ platform::Result<Messages> PostArticle(http::Context& c, FormCheck& check,
   return save(std::move(*messages), *ids);
 }
 
+// With scheduled publishing the form takes the time of day too.
+bool Scheduling(const ArticlePages& pages) {
+  return pages.writes.commit.env.IsScheduledPublishingEnabled();
+}
+
+// The ids (as text) of the articles that are active but whose time is still ahead.
+Value ScheduledIDs(const ArticlePages& pages, const std::vector<models::Article>& articles) {
+  const visibility::Visibility visible(Scheduling(pages), pages.clock);
+  Value::Map scheduled;
+  for (const models::Article& a : articles) {
+    if (visible.IsScheduled(a.IsActive, a.PublishTime)) scheduled[std::to_string(a.ID)] = true;
+  }
+  return scheduled;
+}
+
 }  // namespace
 
 http::Handler ArticleHandler(const ArticlePages& pages) {
@@ -85,7 +103,9 @@ http::Handler ArticleHandler(const ArticlePages& pages) {
     auto articles = mapper::ConvertArticleModelsToDTO(*stored);
     if (!articles) return articles.error();
     return c.Render("admin/article",
-                    Value::Map{{"articles", dto::ToValue(*articles)}, {"section", "article"}},
+                    Value::Map{{"articles", dto::ToValue(*articles)},
+                               {"section", "article"},
+                               {"scheduled", ScheduledIDs(pages, *stored)}},
                     "admin/_layout");
   };
 }
@@ -114,7 +134,7 @@ http::Handler AddArticleHandler(const ArticlePages& pages) {
       errors = std::move(*posted);
     }
     return RenderForm(c, models::ToValue(form), errors, std::move(*choices), format,
-                      "Добавление статьи", false);
+                      "Добавление статьи", false, Scheduling(pages));
   };
 }
 
@@ -138,6 +158,7 @@ http::Handler EditArticleHandler(const ArticlePages& pages) {
     if (c.Method() == "GET") {
       auto form = mapper::ConvertArticleModelToForm(*stored, *linked);
       if (!form) return form.error();
+      if (Scheduling(pages)) form->PublishTime = datetime::FormatDateTimeForm(stored->PublishTime);
       auto source = pages.writes.markdown.Get(ctx, id);
       if (!source) return source.error();
       if (*source) {  // written in Markdown: the author edits the source, not its HTML
@@ -168,7 +189,7 @@ http::Handler EditArticleHandler(const ArticlePages& pages) {
     auto revisions = RevisionList(pages, ctx, id);
     if (!revisions) return revisions.error();
     return RenderForm(c, std::move(formValue), errors, std::move(*choices), format,
-                      "Редактирование статьи", true, std::move(*revisions));
+                      "Редактирование статьи", true, Scheduling(pages), std::move(*revisions));
   };
 }
 
