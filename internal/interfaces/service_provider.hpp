@@ -12,6 +12,7 @@
 #include "internal/interfaces/media.hpp"
 #include "internal/interfaces/repositories.hpp"
 #include "internal/interfaces/search.hpp"
+#include "internal/interfaces/series.hpp"
 #include "internal/interfaces/stats.hpp"
 #include "internal/interfaces/transactions.hpp"
 
@@ -44,6 +45,7 @@ class IServiceProvider {
   virtual IArticleRevisionRepository& GetArticleRevisionRepository() const = 0;
   // The time now, for what depends on it (scheduled publishing).
   virtual std::shared_ptr<const IClock> GetClock() const = 0;
+  virtual ISeriesRepository& GetSeriesRepository() const = 0;
 };
 
 }  // namespace blog

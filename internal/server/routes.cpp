@@ -12,10 +12,12 @@
 #include "internal/services/handler/admin/media.hpp"
 #include "internal/services/handler/admin/preview.hpp"
 #include "internal/services/handler/admin/revision.hpp"
+#include "internal/services/handler/admin/series.hpp"
 #include "internal/services/handler/admin/tag.hpp"
 #include "internal/services/handler/feeds.hpp"
 #include "internal/services/handler/media.hpp"
 #include "internal/services/handler/public_pages.hpp"
+#include "internal/services/handler/series.hpp"
 
 namespace blog::server {
 
@@ -47,7 +49,8 @@ handler::admin::ArticlePages ArticlePagesOf(const IServiceProvider& sp) {
                      .links = sp.GetArticleTagRepository(),
                      .markdown = sp.GetArticleMarkdownRepository(),
                      .search = sp.GetSearchService(),
-                     .revisions = sp.GetArticleRevisionRepository()},
+                     .revisions = sp.GetArticleRevisionRepository(),
+                     .series = sp.GetSeriesRepository()},
           .media = sp.GetMediaRepository(),
           .clock = sp.GetClock()};
 }
@@ -115,6 +118,12 @@ void RegisterAdmin(http::App& app, const std::shared_ptr<const IServiceProvider>
                  HoldingContainer(sp, handler::admin::EditTagHandler(tags)));
   admin.Endpoint(http::kAllMethods, "/tag/delete/:id<int>",
                  HoldingContainer(sp, handler::admin::DeleteTagHandler(tags)));
+  const writes::SeriesServices series{.commit = CommitServicesOf(*sp),
+                                      .series = sp->GetSeriesRepository()};
+  admin.Endpoint(http::kGetHead | http::kPost, "/series",
+                 HoldingContainer(sp, handler::admin::SeriesHandler(series)));
+  admin.Endpoint(http::kPost, "/series/delete/:id<int>",
+                 HoldingContainer(sp, handler::admin::DeleteSeriesHandler(series)));
   admin.Endpoint(http::kGetHead | http::kPost, "/media",
                  HoldingContainer(sp, handler::admin::MediaHandler(media)));
   admin.Endpoint(http::kAllMethods, "/media/delete/:id<int>",
@@ -139,6 +148,8 @@ void RegisterRoutes(http::App& app, const std::shared_ptr<const IServiceProvider
   app.Endpoint(http::kGetHead, "/healthz", Liveness());
   app.Endpoint(http::kGetHead, "/readyz", Readiness(sp));
   app.Endpoint(http::kGetHead, "/search", handler::SearchHandler(sp));
+  app.Endpoint(http::kGetHead, "/series/:series", handler::SeriesHandler(sp));
+  app.Endpoint(http::kGetHead, "/series/:series/feed.xml", handler::SeriesFeedHandler(sp));
   if (!sp->GetEnvService().GetSiteURL().empty()) {
     app.Endpoint(http::kGetHead, "/opensearch.xml", handler::OpenSearchHandler(sp));
   }

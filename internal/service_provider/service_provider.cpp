@@ -8,6 +8,7 @@
 #include "internal/repositories/revision.hpp"
 #include "internal/repositories/schedule.hpp"
 #include "internal/repositories/search.hpp"
+#include "internal/repositories/series.hpp"
 #include "internal/repositories/tag.hpp"
 #include "internal/services/cache/cache.hpp"
 #include "internal/services/cache/generation_sync.hpp"
@@ -80,6 +81,7 @@ class ServiceProvider final : public IServiceProvider {
   std::shared_ptr<IAuditRepository> auditRepository;
   std::shared_ptr<IArticleRevisionRepository> articleRevisionRepository;
   std::shared_ptr<const IClock> clock;
+  std::shared_ptr<ISeriesRepository> seriesRepository;
   std::unique_ptr<cache::PublicationWatch> publicationWatch;  // with SCHEDULED_PUBLISHING only
 
   IArticleRepository& GetArticleRepository() const override { return *articleRepository; }
@@ -102,6 +104,7 @@ class ServiceProvider final : public IServiceProvider {
     return *articleRevisionRepository;
   }
   std::shared_ptr<const IClock> GetClock() const override { return clock; }
+  ISeriesRepository& GetSeriesRepository() const override { return *seriesRepository; }
 };
 
 }  // namespace
@@ -139,6 +142,8 @@ platform::Result<std::shared_ptr<const IServiceProvider>> Init(
   sp->mediaRepository = repositories::NewMediaRepository(*pool);
   sp->auditRepository = repositories::NewAuditRepository(*pool);
   sp->articleRevisionRepository = repositories::NewArticleRevisionRepository(*pool);
+  sp->seriesRepository =
+      repositories::NewSeriesRepository(*pool, repositories::PublicArticles(visible));
   if (visible.Scheduled()) {
     const auto period = sp->env->GetCacheSync();
     sp->publicationWatch = std::make_unique<cache::PublicationWatch>(

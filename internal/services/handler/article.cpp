@@ -12,6 +12,7 @@
 #include "internal/services/handler/page_writer.hpp"
 #include "internal/services/handler/public_pages.hpp"
 #include "internal/services/handler/reader_visibility.hpp"
+#include "internal/services/handler/series.hpp"
 
 namespace blog::handler {
 
@@ -28,6 +29,8 @@ platform::Result<platform::Value::Map> ArticlePageData(const IServiceProvider& s
   const std::optional<std::size_t> readingMinutes = ReadingMinutes(env, view.Text);
   SetTypography(env, view.Text);
   const std::string toc = LinkHeadings(env, view.Text);
+  auto series = SeriesBlock(sp, ctx, article.ID);
+  if (!series) return platform::Fail(series.error());
   // Highlighted while the page data is built: the stored text keeps its plain code blocks.
   view.Text = platform::highlight::CodeBlocks(view.Text);
 
@@ -61,6 +64,7 @@ platform::Result<platform::Value::Map> ArticlePageData(const IServiceProvider& s
       {std::string(kHeadKey), ArticlePageHead(sp.GetEnvService(), article, own)},
   };
   if (!toc.empty()) data["toc"] = platform::Value::Html(toc);
+  if (!series->IsNull()) data["series"] = std::move(*series);
   AddReadingTime(data, readingMinutes);
   return data;
 }

@@ -85,9 +85,14 @@ models::OptionalText SourceOf(const models::ArticleForm& form, article_text::For
 // The rows of a new article, inside its transaction.
 Error WriteNewArticle(const ArticleServices& services, const Context& tx,
                       const models::Article& article, const models::OptionalText& source,
-                      const std::vector<std::int64_t>& tagIDs, std::vector<AuditChange>& changes) {
+                      const std::vector<std::int64_t>& tagIDs,
+                      const std::optional<std::optional<models::SeriesPlace>>& place,
+                      std::vector<AuditChange>& changes) {
   auto id = services.articles.Add(tx, article);
   if (!id) return id.error();
+  if (place && *place) {
+    if (Error err = services.series.SetPlace(tx, *id, *place)) return err;
+  }
   changes = {{.action = "article.add", .objectID = *id, .url = article.URL}};
   if (source) {
     if (Error err = services.markdown.Set(tx, *id, source)) return err;
@@ -105,9 +110,13 @@ Error WriteNewArticle(const ArticleServices& services, const Context& tx,
 // and the posted ones replace them, rather than a diff against links read before it.
 Error WriteEditedArticle(const ArticleServices& services, const Context& tx, std::int64_t id,
                          const models::Article& article, const models::OptionalText& source,
-                         const std::vector<std::int64_t>& tagIDs) {
+                         const std::vector<std::int64_t>& tagIDs,
+                         const std::optional<std::optional<models::SeriesPlace>>& place) {
   if (Error err = services.revisions.KeepCurrent(tx, id)) return err;
   if (Error err = services.articles.Update(tx, article)) return err;
+  if (place) {
+    if (Error err = services.series.SetPlace(tx, id, *place)) return err;
+  }
   auto linked = services.tags.GetByArticleID(tx, id);
   if (!linked) return linked.error();
   const LinkChanges changes = DiffLinks(tagIDs, *linked);
@@ -125,21 +134,35 @@ Error WriteEditedArticle(const ArticleServices& services, const Context& tx, std
   return services.search.Index(tx, article);
 }
 
+// The place the form chose, when it chose one; its messages join the others.
+platform::Result<std::optional<std::optional<models::SeriesPlace>>> PlaceOf(
+    const ArticleServices& services, const Context& ctx, const std::optional<SeriesChoice>& choice,
+    std::optional<std::int64_t> ownID, Messages& messages) {
+  using Place = std::optional<std::optional<models::SeriesPlace>>;
+  if (!choice) return Place();
+  auto place = ChosenPlace(services.series, ctx, *choice, ownID, messages);
+  if (!place) return platform::Fail(place.error());
+  return Place(std::move(*place));
+}
+
 }  // namespace
 
 platform::Result<Messages> AddArticle(const ArticleServices& services, const Context& ctx,
                                       const Actor& actor, const models::ArticleForm& form,
                                       Messages messages, const std::vector<std::int64_t>& tagIDs,
-                                      article_text::Format format) {
+                                      article_text::Format format,
+                                      const std::optional<SeriesChoice>& series) {
   CheckPublishTime(form, messages);
   CheckURL(services, ctx, form, std::nullopt, messages);
+  auto place = PlaceOf(services, ctx, series, std::nullopt, messages);
+  if (!place) return platform::Fail(place.error());
   if (!messages.empty()) return messages;
   auto article = ArticleOf(form, format);
   if (!article) return platform::Fail(article.error());
   const models::OptionalText source = SourceOf(form, format);
   std::vector<AuditChange> changes;
   if (Error err = Commit(services.commit, ctx, actor, changes, [&](const Context& tx) {
-        return WriteNewArticle(services, tx, *article, source, tagIDs, changes);
+        return WriteNewArticle(services, tx, *article, source, tagIDs, *place, changes);
       })) {
     return FailedSave(err, kURL);
   }
@@ -150,9 +173,12 @@ platform::Result<Messages> UpdateArticle(const ArticleServices& services, const 
                                          const Actor& actor, std::int64_t id,
                                          const models::ArticleForm& form, Messages messages,
                                          const std::vector<std::int64_t>& tagIDs,
-                                         article_text::Format format) {
+                                         article_text::Format format,
+                                         const std::optional<SeriesChoice>& series) {
   CheckPublishTime(form, messages);
   CheckURL(services, ctx, form, id, messages);
+  auto place = PlaceOf(services, ctx, series, id, messages);
+  if (!place) return platform::Fail(place.error());
   if (!messages.empty()) return messages;
   auto article = ArticleOf(form, format);
   if (!article) return platform::Fail(article.error());
@@ -160,7 +186,7 @@ platform::Result<Messages> UpdateArticle(const ArticleServices& services, const 
   const std::vector<AuditChange> changes = {
       {.action = "article.edit", .objectID = article->ID, .url = article->URL}};
   if (Error err = Commit(services.commit, ctx, actor, changes, [&](const Context& tx) {
-        return WriteEditedArticle(services, tx, id, *article, source, tagIDs);
+        return WriteEditedArticle(services, tx, id, *article, source, tagIDs, *place);
       })) {
     return FailedSave(err, kURL);
   }

@@ -9,6 +9,7 @@
 #include "internal/interfaces/media.hpp"
 #include "internal/interfaces/repositories.hpp"
 #include "internal/interfaces/search.hpp"
+#include "internal/interfaces/series.hpp"
 #include "internal/interfaces/transactions.hpp"
 
 namespace blog::writes {
@@ -33,11 +34,17 @@ struct ArticleServices {
   IArticleMarkdownRepository& markdown;
   ISearchService& search;
   IArticleRevisionRepository& revisions;
+  ISeriesRepository& series;
 };
 
 struct TagServices {
   CommitServices commit;
   ITagRepository& tags;
+};
+
+struct SeriesServices {
+  CommitServices commit;
+  ISeriesRepository& series;
 };
 
 struct MediaServices {

@@ -69,7 +69,8 @@ TEST_F(LongReadPagesByDefault, ShowTheTextAsStored) {
   EXPECT_THAT(page.body, HasSubstr("<div class=\"prose\">\n      <p>Вступление"));
   EXPECT_THAT(page.body, HasSubstr("<h2>Схема</h2>\n<p>Текст - &quot;в кавычках&quot;.</p>"));
   EXPECT_THAT(page.body, HasSubstr("</time></p>"));
-  for (const char* added : {"class=\"toc\"", "heading-anchor", "чтения", "timeRequired"})
+  for (const char* added :
+       {"class=\"toc\"", "heading-anchor", "чтения", "timeRequired", "series-nav"})
     EXPECT_THAT(page.body, Not(HasSubstr(added))) << added;
 }
 

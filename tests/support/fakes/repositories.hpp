@@ -8,6 +8,7 @@
 #include "internal/interfaces/media.hpp"
 #include "internal/interfaces/repositories.hpp"
 #include "internal/interfaces/search.hpp"
+#include "internal/interfaces/series.hpp"
 #include "tests/support/fakes/journal.hpp"
 
 namespace test_support {
@@ -171,6 +172,54 @@ struct FakeRevisions : blog::IArticleRevisionRepository {
             "revisions.Get", std::to_string(articleID) + " " + std::to_string(revisionID)))
       return platform::Fail(err);
     return blog::models::Revision{};
+  }
+};
+
+struct FakeSeries : blog::ISeriesRepository {
+  Journal& journal;
+  explicit FakeSeries(Journal& j) : journal(j) {}
+
+  platform::Result<std::vector<blog::models::Series>> GetAll(const platform::Context&) override {
+    if (blog::Error err = journal.Record("series.GetAll", "")) return platform::Fail(err);
+    return std::vector<blog::models::Series>{};
+  }
+  platform::Result<blog::models::Series> GetByURL(const platform::Context&,
+                                                  std::string_view url) override {
+    if (blog::Error err = journal.Record("series.GetByURL", std::string(url)))
+      return platform::Fail(err);
+    return platform::Fail(blog::ErrNoRows());
+  }
+  platform::Result<blog::models::Series> GetByID(const platform::Context&,
+                                                 std::int64_t id) override {
+    if (blog::Error err = journal.Record("series.GetByID", std::to_string(id)))
+      return platform::Fail(err);
+    return platform::Fail(blog::ErrNoRows());
+  }
+  platform::Result<std::int64_t> Add(const platform::Context&,
+                                     const blog::models::Series& series) override {
+    if (blog::Error err = journal.Record("series.Add", series.URL)) return platform::Fail(err);
+    return std::int64_t{1};
+  }
+  platform::Error Delete(const platform::Context&, std::int64_t id) override {
+    return journal.Record("series.Delete", std::to_string(id));
+  }
+  platform::Result<std::optional<blog::models::SeriesPlace>> PlaceOf(const platform::Context&,
+                                                                     std::int64_t id) override {
+    if (blog::Error err = journal.Record("series.PlaceOf", std::to_string(id)))
+      return platform::Fail(err);
+    return std::optional<blog::models::SeriesPlace>();
+  }
+  platform::Result<std::optional<std::int64_t>> ArticleAt(
+      const platform::Context&, const blog::models::SeriesPlace&) override {
+    return std::optional<std::int64_t>();
+  }
+  platform::Error SetPlace(const platform::Context&, std::int64_t id,
+                           const std::optional<blog::models::SeriesPlace>&) override {
+    return journal.Record("series.SetPlace", std::to_string(id));
+  }
+  platform::Result<std::vector<blog::models::SeriesPart>> PublicParts(const platform::Context&,
+                                                                      std::int64_t) override {
+    return std::vector<blog::models::SeriesPart>{};
   }
 };
 

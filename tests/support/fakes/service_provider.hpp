@@ -56,6 +56,7 @@ struct FakeServiceProvider : blog::IServiceProvider {
     return fakes.revisions;
   }
   std::shared_ptr<const blog::IClock> GetClock() const override { return clock; }
+  blog::ISeriesRepository& GetSeriesRepository() const override { return fakes.series; }
   std::shared_ptr<const blog::IClock> clock = std::make_shared<blog::SystemClock>();
 };
 

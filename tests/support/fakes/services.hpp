@@ -24,10 +24,11 @@ struct Fakes {
   FakeSearch search{journal};
   FakeMedia media{journal};
   FakeRevisions revisions{journal};
+  FakeSeries series{journal};
 
   blog::writes::CommitServices Commit() { return {transactions, audit, generation, cache, env}; }
   blog::writes::ArticleServices Articles() {
-    return {Commit(), articles, tags, links, markdown, search, revisions};
+    return {Commit(), articles, tags, links, markdown, search, revisions, series};
   }
   blog::writes::TagServices Tags() { return {Commit(), tags}; }
   blog::writes::MediaServices Media() { return {Commit(), media}; }
