@@ -62,6 +62,19 @@ TEST_F(LongReadPages, ShowContentsHeadingLinksFootnotesAndReadingTime) {
   EXPECT_THAT(preview.body, HasSubstr("1 минута чтения"));
 }
 
+// The form's draft and Ctrl+Enter come from a script; without it the form posts as it always did.
+TEST_F(LongReadPagesByDefault, TheArticleFormLoadsItsEditorScriptAndSavesWithoutIt) {
+  const HttpReply form = Get("/admin/article/add");
+  ASSERT_EQ(form.status, 200);
+  EXPECT_THAT(form.body, HasSubstr("<script src=\"/js/editor.js?v="));
+  EXPECT_THAT(form.body, HasSubstr("formaction=\"/admin/article/preview\""));
+  const HttpReply script = Get("/js/editor.js");
+  EXPECT_EQ(script.status, 200);
+  EXPECT_THAT(script.body, HasSubstr("localStorage"));
+  ASSERT_EQ(PostForm("/admin/article/add", LongRead("plain")).status, 302);
+  EXPECT_EQ(Get("/article/plain").status, 200);
+}
+
 TEST_F(LongReadPagesByDefault, ShowTheTextAsStored) {
   ASSERT_EQ(PostForm("/admin/article/add", LongRead("long")).status, 302);
   const HttpReply page = Get("/article/long");
