@@ -19,3 +19,7 @@ CREATE TABLE IF NOT EXISTS article_series (
   CONSTRAINT article_series_series FOREIGN KEY (series_id) REFERENCES series (id)
     ON DELETE CASCADE
 ) ENGINE = InnoDB DEFAULT CHARSET = utf8mb4 COLLATE = utf8mb4_general_ci;
+
+-- A revision keeps the article's place in its series too.
+ALTER TABLE article_revision ADD COLUMN IF NOT EXISTS series_id BIGINT NULL,
+  ADD COLUMN IF NOT EXISTS series_position INT NULL;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "internal/models/article.hpp"
 #include "internal/models/optional_text.hpp"
+#include "internal/models/series.hpp"
 
 namespace blog::models {
 
@@ -16,6 +18,7 @@ struct Revision {
   models::Article Stored;  // its ID is the article's
   OptionalText Markdown;
   std::vector<std::int64_t> TagIDs;
+  std::optional<SeriesPlace> Place;  // its place in a series then
 };
 
 // The part of a revision that a list shows.

@@ -23,10 +23,11 @@ constexpr std::string_view kColumns =
 // would let two saves at once both read it and then deadlock on their updates.
 const std::string kKeep =
     "INSERT INTO article_revision (article_id, " + std::string(kColumns) +
-    ", tag_ids) SELECT a.id, a.url, a.publish_time, a.title, a.image, a.text, a.preview_text, "
-    "a.meta_keywords, a.meta_desc, a.is_active, a.markdown, COALESCE((SELECT "
-    "GROUP_CONCAT(t.tag_id ORDER BY t.tag_id) FROM article_tag t WHERE t.article_id = a.id), '') "
-    "FROM article a WHERE a.id = ? FOR UPDATE";
+    ", tag_ids, series_id, series_position) SELECT a.id, a.url, a.publish_time, a.title, a.image, "
+    "a.text, a.preview_text, a.meta_keywords, a.meta_desc, a.is_active, a.markdown, "
+    "COALESCE((SELECT GROUP_CONCAT(t.tag_id ORDER BY t.tag_id) FROM article_tag t WHERE "
+    "t.article_id = a.id), ''), s.series_id, s.position FROM article a LEFT JOIN article_series s "
+    "ON s.article_id = a.id WHERE a.id = ? FOR UPDATE";
 
 // Everything older than the newest kKeptRevisions; nothing while there are no more.
 constexpr std::string_view kDropOld =
@@ -35,7 +36,8 @@ constexpr std::string_view kDropOld =
 
 const std::string kSelect = "SELECT id, DATE_FORMAT(saved_at, '%Y-%m-%d %H:%i:%s'), article_id, " +
                             std::string(kColumns) +
-                            ", tag_ids FROM article_revision WHERE article_id = ? AND id = ?";
+                            ", tag_ids, series_id, series_position FROM article_revision WHERE "
+                            "article_id = ? AND id = ?";
 
 std::vector<std::int64_t> IDsOf(std::string_view list) {
   std::vector<std::int64_t> ids;
@@ -75,10 +77,16 @@ class articleRevisionRepository final : public IArticleRevisionRepository {
         ctx, kSelect, {articleID, revisionID}, [](const Row& row, models::Revision& r) {
           models::Article& a = r.Stored;
           std::string tagIDs;
+          std::optional<std::string> seriesID, position;
           Error err = row.Scan(r.ID, r.SavedAt, a.ID, a.URL, a.PublishTime, a.Title, a.Image,
                                a.Text, a.PreviewText, a.MetaKeywords, a.MetaDescription, a.IsActive,
-                               r.Markdown, tagIDs);
+                               r.Markdown, tagIDs, seriesID, position);
           r.TagIDs = IDsOf(tagIDs);
+          if (seriesID && position) {
+            r.Place =
+                models::SeriesPlace{.SeriesID = platform::text::ParseInt64(*seriesID).value_or(0),
+                                    .Position = platform::text::ParseInt64(*position).value_or(0)};
+          }
           return err;
         });
   }

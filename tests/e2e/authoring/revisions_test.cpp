@@ -94,6 +94,23 @@ TEST_F(ArticleRevisions, EachSaveKeepsThePreviousVersionAndARestoreIsASaveOfItsO
   EXPECT_EQ(Get("/admin/article/edit/2/revision/1").status, 404);
 }
 
+TEST_F(ArticleRevisions, ARestoreBringsBackThePlaceInASeriesThatStillExists) {
+  ASSERT_EQ(PostForm("/admin/series", {{"title", "Серия"}, {"url", "s"}}).status, 302);
+  Fields placed = Article("В серии", "текст", "html");
+  placed.insert(placed.end(), {{"series_form", "1"}, {"series", "1"}, {"series_position", "4"}});
+  ASSERT_EQ(PostForm("/admin/article/add", placed).status, 302);
+  Fields out = Article("Вне серии", "текст", "html");
+  out.insert(out.end(), {{"series_form", "1"}, {"series", ""}, {"series_position", ""}});
+  ASSERT_EQ(PostForm("/admin/article/edit/1", out).status, 302);
+  EXPECT_EQ(Count("article_series"), 0u);
+  EXPECT_THAT(Column("SELECT CONCAT(series_id, ':', series_position) FROM article_revision"),
+              ElementsAre("1:4"));
+  const Fields restore = RestoreForm(Get("/admin/article/edit/1/revision/1").body);
+  ASSERT_EQ(PostForm("/admin/article/edit/1", restore).status, 302);
+  EXPECT_THAT(Column("SELECT CONCAT(series_id, ':', position) FROM article_series"),
+              ElementsAre("1:4"));
+}
+
 TEST_F(ArticleRevisions, TheNewestFiftyAreKeptAndAFailedSaveKeepsNone) {
   ASSERT_EQ(PostForm("/admin/article/add", Article("0", "текст", "html")).status, 302);
   for (int i = 1; i <= 52; ++i) {

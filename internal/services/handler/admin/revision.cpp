@@ -44,7 +44,8 @@ Value DiffValue(std::string_view before, std::string_view after) {
 }
 
 // The fields the article form posts, with the revision's values.
-Value RestoreFields(const models::Revision& revision, const std::vector<models::Tag>& existing) {
+Value RestoreFields(const models::Revision& revision, const std::vector<models::Tag>& existing,
+                    const std::vector<models::Series>& series) {
   const models::Article& a = revision.Stored;
   auto day = datetime::ParseDateTime(a.PublishTime);
   Value::List fields;
@@ -65,6 +66,13 @@ Value RestoreFields(const models::Revision& revision, const std::vector<models::
     if (std::ranges::find(revision.TagIDs, tag.ID) != revision.TagIDs.end())
       add("tag", std::to_string(tag.ID));
   }
+  // Its place in a series, while that series exists; else out of any.
+  const bool inSeries = revision.Place && std::ranges::any_of(series, [&](const models::Series& s) {
+                          return s.ID == revision.Place->SeriesID;
+                        });
+  add("series_form", "1");
+  add("series", inSeries ? std::to_string(revision.Place->SeriesID) : "");
+  add("series_position", inSeries ? std::to_string(revision.Place->Position) : "");
   add("action", "save");
   return fields;
 }
@@ -95,6 +103,8 @@ http::Handler RevisionHandler(const ArticlePages& pages) {
     if (!source) return source.error();
     auto tags = pages.writes.tags.GetAll(ctx);
     if (!tags) return tags.error();
+    auto series = pages.writes.series.GetAll(ctx);
+    if (!series) return series.error();
 
     const std::string& before = revision->Markdown ? *revision->Markdown : revision->Stored.Text;
     const std::string& after = *source ? **source : current->Text;
@@ -105,7 +115,7 @@ http::Handler RevisionHandler(const ArticlePages& pages) {
                         {"savedAt", revision->SavedAt},
                         {"title", revision->Stored.Title},
                         {"diff", DiffValue(before, after)},
-                        {"fields", RestoreFields(*revision, *tags)},
+                        {"fields", RestoreFields(*revision, *tags, *series)},
                         {"section", "article"},
                     },
                     "admin/_layout");
