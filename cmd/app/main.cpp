@@ -14,6 +14,7 @@
 #include "internal/server/operations/sources.hpp"
 #include "internal/server/server.hpp"
 #include "internal/service_provider/service_provider.hpp"
+#include "internal/services/reading/background.hpp"
 #include "internal/services/search/background.hpp"
 
 namespace {
@@ -66,6 +67,8 @@ int main(int argc, char* argv[]) {
   auto server = platform::http::Server::Start(**app, address, options);
   if (!server) platform::log::Fatal(server.error().Text());
   std::jthread indexing = blog::search::IndexMissingInBackground(*sp);
+  std::jthread reading;
+  if (env.IsReadingTimeEnabled()) reading = blog::reading::FillMissingInBackground(*sp);
 
   const std::string signal = platform::shutdown::SignalName(stop.Wait());
   const auto asked = std::chrono::steady_clock::now();

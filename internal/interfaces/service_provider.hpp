@@ -1,6 +1,7 @@
 #pragma once
 
 #include "internal/interfaces/article_markdown.hpp"
+#include "internal/interfaces/article_reading.hpp"
 #include "internal/interfaces/article_revision.hpp"
 #include "internal/interfaces/audit.hpp"
 #include "internal/interfaces/cache.hpp"
@@ -46,6 +47,7 @@ class IServiceProvider {
   // The time now, for what depends on it (scheduled publishing).
   virtual std::shared_ptr<const IClock> GetClock() const = 0;
   virtual ISeriesRepository& GetSeriesRepository() const = 0;
+  virtual IArticleReadingRepository& GetArticleReadingRepository() const = 0;
 };
 
 }  // namespace blog

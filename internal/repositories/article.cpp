@@ -19,15 +19,20 @@ using platform::mysql::Row;
 constexpr std::string_view kWrittenColumns =
     "url, publish_time, title, image, text, preview_text, meta_keywords, meta_desc, is_active";
 constexpr std::string_view kPreviewColumns = "id, url, publish_time, title, preview_text, image";
+// With the reading time shown, the previews carry the minutes kept beside each article.
+constexpr std::string_view kReadingColumn = ", reading_minutes";
 
 const std::string kSelectAll = "SELECT id, " + std::string(kWrittenColumns) + " FROM article";
 const std::string kInsert =
     "INSERT INTO article (" + std::string(kWrittenColumns) + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
-const std::string kSelectPreviews = "SELECT " + std::string(kPreviewColumns) + " FROM article";
 
 Error ScanArticle(const Row& row, models::Article& a) {
   return row.Scan(a.ID, a.URL, a.PublishTime, a.Title, a.Image, a.Text, a.PreviewText,
                   a.MetaKeywords, a.MetaDescription, a.IsActive);
+}
+
+Error ScanPreviewWithMinutes(const Row& row, models::ArticlePreview& p) {
+  return row.Scan(p.ID, p.URL, p.PublishTime, p.Title, p.PreviewText, p.Image, p.ReadingMinutes);
 }
 
 Error ScanPreview(const Row& row, models::ArticlePreview& p) {
@@ -36,12 +41,17 @@ Error ScanPreview(const Row& row, models::ArticlePreview& p) {
 
 class articleRepository final : public IArticleRepository {
  public:
-  articleRepository(std::shared_ptr<platform::mysql::Pool> pool, PublicArticles visible)
+  articleRepository(std::shared_ptr<platform::mysql::Pool> pool, PublicArticles visible,
+                    bool readingMinutes)
       : db(std::move(pool)),
         visible(std::move(visible)),
-        selectPublicPreviews(kSelectPreviews + " WHERE " + this->visible.Condition() +
+        scanPreview(readingMinutes ? ScanPreviewWithMinutes : ScanPreview),
+        selectPublicPreviews("SELECT " + std::string(kPreviewColumns) +
+                             (readingMinutes ? std::string(kReadingColumn) : "") +
+                             " FROM article WHERE " + this->visible.Condition() +
                              " ORDER BY publish_time DESC"),
         selectTagPreviews("SELECT " + Qualified("a", kPreviewColumns) +
+                          (readingMinutes ? ", a.reading_minutes" : "") +
                           " FROM article a, article_tag at WHERE " + this->visible.Condition("a.") +
                           " AND at.article_id = a.id AND at.tag_id = ? ORDER BY a.publish_time "
                           "DESC") {}
@@ -50,7 +60,7 @@ class articleRepository final : public IArticleRepository {
     const std::string now = visible.Now();
     std::vector<Param> params;
     visible.Bind(params, now);
-    return db->QueryList<models::ArticlePreview>(ctx, selectPublicPreviews, params, ScanPreview);
+    return db->QueryList<models::ArticlePreview>(ctx, selectPublicPreviews, params, scanPreview);
   }
 
   Result<std::vector<models::ArticlePreview>> GetLatestPreview(const Context& ctx,
@@ -60,7 +70,7 @@ class articleRepository final : public IArticleRepository {
     visible.Bind(params, now);
     params.emplace_back(limit);
     return db->QueryList<models::ArticlePreview>(ctx, selectPublicPreviews + " LIMIT ?", params,
-                                                 ScanPreview);
+                                                 scanPreview);
   }
 
   Result<std::vector<models::Article>> GetAll(const Context& ctx) override {
@@ -74,7 +84,7 @@ class articleRepository final : public IArticleRepository {
     std::vector<Param> params;
     visible.Bind(params, now);
     params.emplace_back(tagID);
-    return db->QueryList<models::ArticlePreview>(ctx, selectTagPreviews, params, ScanPreview);
+    return db->QueryList<models::ArticlePreview>(ctx, selectTagPreviews, params, scanPreview);
   }
 
   Result<models::Article> GetByURL(const Context& ctx, std::string_view url) override {
@@ -110,6 +120,7 @@ class articleRepository final : public IArticleRepository {
  private:
   std::shared_ptr<platform::mysql::Pool> db;
   const PublicArticles visible;
+  Error (*const scanPreview)(const Row&, models::ArticlePreview&);
   const std::string selectPublicPreviews;
   const std::string selectTagPreviews;
 };
@@ -117,8 +128,9 @@ class articleRepository final : public IArticleRepository {
 }  // namespace
 
 std::shared_ptr<IArticleRepository> NewArticleRepository(std::shared_ptr<platform::mysql::Pool> db,
-                                                         PublicArticles visible) {
-  return std::make_shared<articleRepository>(std::move(db), std::move(visible));
+                                                         PublicArticles visible,
+                                                         bool readingMinutes) {
+  return std::make_shared<articleRepository>(std::move(db), std::move(visible), readingMinutes);
 }
 
 }  // namespace blog::repositories

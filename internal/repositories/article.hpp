@@ -9,8 +9,10 @@
 namespace blog::repositories {
 
 // Article storage over the shared pool, which it does not own.
-// The lists readers see hold the articles `visible` lets them see now.
+// The lists readers see hold the articles `visible` lets them see now; with `readingMinutes`
+// their previews carry the reading time kept beside each article.
 std::shared_ptr<IArticleRepository> NewArticleRepository(std::shared_ptr<platform::mysql::Pool> db,
-                                                         PublicArticles visible = PublicArticles());
+                                                         PublicArticles visible = PublicArticles(),
+                                                         bool readingMinutes = false);
 
 }  // namespace blog::repositories

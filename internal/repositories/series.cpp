@@ -28,7 +28,8 @@ class seriesRepository final : public ISeriesRepository {
         visible(std::move(visible)),
         selectParts(
             "SELECT s.position, a.id, a.url, a.publish_time, a.title, a.preview_text, "
-            "a.image FROM article_series s JOIN article a ON a.id = s.article_id WHERE "
+            "a.image, a.reading_minutes FROM article_series s JOIN article a ON a.id = "
+            "s.article_id WHERE "
             "s.series_id = ? AND " +
             this->visible.Condition("a.") + " ORDER BY s.position") {}
 
@@ -96,7 +97,8 @@ class seriesRepository final : public ISeriesRepository {
     return db->QueryList<models::SeriesPart>(
         ctx, selectParts, params, [](const Row& row, models::SeriesPart& p) {
           models::ArticlePreview& a = p.Article;
-          return row.Scan(p.Position, a.ID, a.URL, a.PublishTime, a.Title, a.PreviewText, a.Image);
+          return row.Scan(p.Position, a.ID, a.URL, a.PublishTime, a.Title, a.PreviewText, a.Image,
+                          a.ReadingMinutes);
         });
   }
 

@@ -50,7 +50,8 @@ handler::admin::ArticlePages ArticlePagesOf(const IServiceProvider& sp) {
                      .markdown = sp.GetArticleMarkdownRepository(),
                      .search = sp.GetSearchService(),
                      .revisions = sp.GetArticleRevisionRepository(),
-                     .series = sp.GetSeriesRepository()},
+                     .series = sp.GetSeriesRepository(),
+                     .reading = sp.GetArticleReadingRepository()},
           .media = sp.GetMediaRepository(),
           .clock = sp.GetClock()};
 }

@@ -5,6 +5,7 @@
 #include "internal/repositories/article_tag.hpp"
 #include "internal/repositories/audit.hpp"
 #include "internal/repositories/media.hpp"
+#include "internal/repositories/reading.hpp"
 #include "internal/repositories/revision.hpp"
 #include "internal/repositories/schedule.hpp"
 #include "internal/repositories/search.hpp"
@@ -82,6 +83,7 @@ class ServiceProvider final : public IServiceProvider {
   std::shared_ptr<IArticleRevisionRepository> articleRevisionRepository;
   std::shared_ptr<const IClock> clock;
   std::shared_ptr<ISeriesRepository> seriesRepository;
+  std::shared_ptr<IArticleReadingRepository> articleReadingRepository;
   std::unique_ptr<cache::PublicationWatch> publicationWatch;  // with SCHEDULED_PUBLISHING only
 
   IArticleRepository& GetArticleRepository() const override { return *articleRepository; }
@@ -105,6 +107,9 @@ class ServiceProvider final : public IServiceProvider {
   }
   std::shared_ptr<const IClock> GetClock() const override { return clock; }
   ISeriesRepository& GetSeriesRepository() const override { return *seriesRepository; }
+  IArticleReadingRepository& GetArticleReadingRepository() const override {
+    return *articleReadingRepository;
+  }
 };
 
 }  // namespace
@@ -122,8 +127,8 @@ platform::Result<std::shared_ptr<const IServiceProvider>> Init(
   if (!pool) return platform::Fail(pool.error());
 
   const visibility::Visibility visible(sp->env->IsScheduledPublishingEnabled(), sp->clock);
-  sp->articleRepository =
-      repositories::NewArticleRepository(*pool, repositories::PublicArticles(visible));
+  sp->articleRepository = repositories::NewArticleRepository(
+      *pool, repositories::PublicArticles(visible), sp->env->IsReadingTimeEnabled());
   sp->tagRepository = repositories::NewTagRepository(*pool, repositories::PublicArticles(visible));
   sp->articleTagRepository = repositories::NewArticleTagRepository(*pool);
   sp->transactions = db::NewTransactions(*pool);
@@ -142,6 +147,7 @@ platform::Result<std::shared_ptr<const IServiceProvider>> Init(
   sp->mediaRepository = repositories::NewMediaRepository(*pool);
   sp->auditRepository = repositories::NewAuditRepository(*pool);
   sp->articleRevisionRepository = repositories::NewArticleRevisionRepository(*pool);
+  sp->articleReadingRepository = repositories::NewArticleReadingRepository(*pool);
   sp->seriesRepository =
       repositories::NewSeriesRepository(*pool, repositories::PublicArticles(visible));
   if (visible.Scheduled()) {

@@ -3,6 +3,7 @@
 #include "internal/helpers/headings/headings.hpp"
 #include "internal/helpers/reading_time/reading_time.hpp"
 #include "internal/helpers/typography/typography.hpp"
+#include "internal/platform/text/integer.hpp"
 #include "internal/services/handler/head.hpp"
 
 namespace blog::handler {
@@ -24,6 +25,16 @@ void AddReadingTime(platform::Value::Map& data, std::optional<std::size_t> minut
     withTime["jsonLD"] = std::move(posting);
   }
   head->second = std::move(withTime);
+}
+
+void AddReadingTimes(const IEnv& env, const std::vector<models::ArticlePreview>& previews,
+                     std::vector<dto::ArticlePreviewDTO>& views) {
+  if (!env.IsReadingTimeEnabled()) return;
+  for (std::size_t i = 0; i < views.size() && i < previews.size(); ++i) {
+    const auto minutes = platform::text::ParseInt64(models::TextOf(previews[i].ReadingMinutes));
+    if (minutes && *minutes > 0)
+      views[i].ReadingTime = reading_time::Phrase(static_cast<std::size_t>(*minutes));
+  }
 }
 
 void SetTypography(const IEnv& env, std::string& html) {

@@ -5,7 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
+#include "internal/dto/article.hpp"
 #include "internal/interfaces/env.hpp"
+#include "internal/models/article.hpp"
 #include "internal/platform/value/value.hpp"
 
 namespace blog::handler {
@@ -17,6 +21,11 @@ namespace blog::handler {
 std::optional<std::size_t> ReadingMinutes(const IEnv& env, std::string_view html);
 // The reading time in the page ("readingTime") and in its structured data ("timeRequired").
 void AddReadingTime(platform::Value::Map& data, std::optional<std::size_t> minutes);
+
+// READING_TIME: each listed article's reading time as kept beside it ("ReadingTime"); the
+// previews and their view records are in the same order.
+void AddReadingTimes(const IEnv& env, const std::vector<models::ArticlePreview>& previews,
+                     std::vector<dto::ArticlePreviewDTO>& views);
 
 // TYPOGRAPHY: the text of `html` set by Russian typesetting rules.
 void SetTypography(const IEnv& env, std::string& html);

@@ -6,6 +6,7 @@
 #include "internal/helpers/site/site.hpp"
 #include "internal/mapper/article.hpp"
 #include "internal/services/cache/page_keys.hpp"
+#include "internal/services/handler/article_text_steps.hpp"
 #include "internal/services/handler/errors.hpp"
 #include "internal/services/handler/head.hpp"
 #include "internal/services/handler/page_writer.hpp"
@@ -68,6 +69,7 @@ platform::http::Handler SeriesHandler(std::shared_ptr<const IServiceProvider> sp
           for (const models::SeriesPart& p : *parts) previews.push_back(p.Article);
           auto articles = mapper::ConvertArticlePreviewModelsToDTO(previews);
           if (!articles) return platform::Fail(articles.error());
+          AddReadingTimes(sp->GetEnvService(), previews, *articles);
           const std::string& base = sp->GetEnvService().GetSiteURL();
           Value::Map head{{"title", series->Title + " — " + std::string(site::kTitle)},
                           {"canonical", base.empty() ? "" : base + SeriesPath(series->URL)},
@@ -76,9 +78,12 @@ platform::http::Handler SeriesHandler(std::shared_ptr<const IServiceProvider> sp
                           {"ogDescription", models::TextOf(series->Description)},
                           {"twitterCard", "summary"}};
           if (!base.empty()) {
-            head["feeds"] = Value::List{
-                Value::Map{{"title", std::string(site::kTitle) + " — серия " + series->Title},
-                           {"href", SeriesPath(series->URL) + "/feed.xml"}}};
+            Value::Map feed;
+            feed["title"] = std::string(site::kTitle) + " — серия " + series->Title;
+            feed["href"] = SeriesPath(series->URL) + "/feed.xml";
+            Value::List feeds;
+            feeds.emplace_back(std::move(feed));
+            head["feeds"] = std::move(feeds);
           }
           return Value(Value::Map{
               {"headTitle", site::kTitle},

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "internal/helpers/datetime/datetime.hpp"
+#include "internal/helpers/reading_time/reading_time.hpp"
 #include "internal/mapper/article.hpp"
 #include "internal/services/writes/form_save.hpp"
 #include "internal/services/writes/sequence.hpp"
@@ -82,6 +83,10 @@ models::OptionalText SourceOf(const models::ArticleForm& form, article_text::For
   return std::nullopt;
 }
 
+std::int64_t ReadingMinutes(const models::Article& article) {
+  return static_cast<std::int64_t>(reading_time::Minutes(reading_time::CountWords(article.Text)));
+}
+
 // The rows of a new article, inside its transaction.
 Error WriteNewArticle(const ArticleServices& services, const Context& tx,
                       const models::Article& article, const models::OptionalText& source,
@@ -93,6 +98,7 @@ Error WriteNewArticle(const ArticleServices& services, const Context& tx,
   if (place && *place) {
     if (Error err = services.series.SetPlace(tx, *id, *place)) return err;
   }
+  if (Error err = services.reading.Set(tx, *id, ReadingMinutes(article))) return err;
   changes = {{.action = "article.add", .objectID = *id, .url = article.URL}};
   if (source) {
     if (Error err = services.markdown.Set(tx, *id, source)) return err;
@@ -117,6 +123,7 @@ Error WriteEditedArticle(const ArticleServices& services, const Context& tx, std
   if (place) {
     if (Error err = services.series.SetPlace(tx, id, *place)) return err;
   }
+  if (Error err = services.reading.Set(tx, id, ReadingMinutes(article))) return err;
   auto linked = services.tags.GetByArticleID(tx, id);
   if (!linked) return linked.error();
   const LinkChanges changes = DiffLinks(tagIDs, *linked);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "internal/interfaces/article_markdown.hpp"
+#include "internal/interfaces/article_reading.hpp"
 #include "internal/interfaces/article_revision.hpp"
 #include "internal/interfaces/audit.hpp"
 #include "internal/interfaces/cache.hpp"
@@ -35,6 +36,7 @@ struct ArticleServices {
   ISearchService& search;
   IArticleRevisionRepository& revisions;
   ISeriesRepository& series;
+  IArticleReadingRepository& reading;
 };
 
 struct TagServices {

@@ -52,6 +52,10 @@ TEST_F(LongReadPages, ShowContentsHeadingLinksFootnotesAndReadingTime) {
               HasSubstr("<code class=\"language-sql\"><span class=\"hl-keyword\">SELECT"));
   EXPECT_THAT(page.body, HasSubstr("<span class=\"reading-time\">1 минута чтения</span>"));
   EXPECT_THAT(page.body, HasSubstr("\"timeRequired\":\"PT1M\""));
+  // The lists show it too, kept beside the article when it was saved.
+  EXPECT_THAT(Column("SELECT reading_minutes FROM article"), testing::ElementsAre("1"));
+  EXPECT_THAT(Get("/").body,
+              HasSubstr("</time> · <span class=\"reading-time\">1 минута чтения</span></p>"));
   // The stored text is as the Markdown gives it.
   EXPECT_THAT(Column("SELECT text FROM article").at(0),
               HasSubstr("<h2>Схема</h2>\n<p>Текст - &quot;в кавычках&quot;.</p>"));
@@ -82,6 +86,7 @@ TEST_F(LongReadPagesByDefault, ShowTheTextAsStored) {
   EXPECT_THAT(page.body, HasSubstr("<div class=\"prose\">\n      <p>Вступление"));
   EXPECT_THAT(page.body, HasSubstr("<h2>Схема</h2>\n<p>Текст - &quot;в кавычках&quot;.</p>"));
   EXPECT_THAT(page.body, HasSubstr("</time></p>"));
+  EXPECT_THAT(Get("/").body, Not(HasSubstr("reading-time")));
   for (const char* added :
        {"class=\"toc\"", "heading-anchor", "чтения", "timeRequired", "series-nav"})
     EXPECT_THAT(page.body, Not(HasSubstr(added))) << added;

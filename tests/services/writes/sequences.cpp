@@ -66,9 +66,10 @@ const std::vector<Sequence>& Sequences() {
              return AddArticle(f.Articles(), {}, kActor, ArticleForm(0, "# Go"), {}, {3, 1, 3},
                                Format::Markdown);
            },
-       .journal = {"articles.GetByURL", "BEGIN", "articles.Add go", "markdown.Set 7: # Go",
-                   "links.Add 7: 3 1", "search.Index 7", Audit("article.add 7 go"),
-                   "generation.Bump", "COMMIT", "cache.Empty everywhere"},
+       .journal = {"articles.GetByURL", "BEGIN", "articles.Add go", "reading.Set 7: 1",
+                   "markdown.Set 7: # Go", "links.Add 7: 3 1", "search.Index 7",
+                   Audit("article.add 7 go"), "generation.Bump", "COMMIT",
+                   "cache.Empty everywhere"},
        .urlField = "ArticleForm.URL"},
       {.name = "add article, affected",
        .setup = Affected,
@@ -77,7 +78,7 @@ const std::vector<Sequence>& Sequences() {
              return AddArticle(f.Articles(), {}, kActor, ArticleForm(0, "<p>Go</p>"), {}, {},
                                Format::HTML);
            },
-       .journal = {"articles.GetByURL", "BEGIN", "articles.Add go",
+       .journal = {"articles.GetByURL", "BEGIN", "articles.Add go", "reading.Set 7: 1",
                    "links.Add 7: ", "search.Index 7", Audit("article.add 7 go"), "generation.Bump",
                    "COMMIT", "cache.Empty everywhere"},
        .urlField = "ArticleForm.URL"},
@@ -94,8 +95,8 @@ const std::vector<Sequence>& Sequences() {
                                   {3, 1, 3}, Format::HTML);
            },
        .journal = {"articles.GetByURL", "BEGIN", "revisions.KeepCurrent 4", "articles.Update 4 go",
-                   "tags.GetByArticleID 4", "markdown.Get 4", "markdown.Set 4: none",
-                   "links.Add 4: 3", "links.Delete 4: 5", "search.Index 4",
+                   "reading.Set 4: 1", "tags.GetByArticleID 4", "markdown.Get 4",
+                   "markdown.Set 4: none", "links.Add 4: 3", "links.Delete 4: 5", "search.Index 4",
                    Audit("article.edit 4 go"), "generation.Bump", "COMMIT",
                    "cache.Empty everywhere"},
        .urlField = "ArticleForm.URL"},

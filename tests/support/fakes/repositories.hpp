@@ -1,9 +1,11 @@
 #pragma once
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "internal/interfaces/article_markdown.hpp"
+#include "internal/interfaces/article_reading.hpp"
 #include "internal/interfaces/article_revision.hpp"
 #include "internal/interfaces/media.hpp"
 #include "internal/interfaces/repositories.hpp"
@@ -220,6 +222,27 @@ struct FakeSeries : blog::ISeriesRepository {
   platform::Result<std::vector<blog::models::SeriesPart>> PublicParts(const platform::Context&,
                                                                       std::int64_t) override {
     return std::vector<blog::models::SeriesPart>{};
+  }
+};
+
+struct FakeReading : blog::IArticleReadingRepository {
+  Journal& journal;
+  std::vector<blog::models::Article> without;  // by id: the articles that have no reading time
+  explicit FakeReading(Journal& j) : journal(j) {}
+
+  platform::Error Set(const platform::Context&, std::int64_t articleID,
+                      std::int64_t minutes) override {
+    return journal.Record("reading.Set",
+                          std::to_string(articleID) + ": " + std::to_string(minutes));
+  }
+  platform::Result<std::vector<blog::models::Article>> WithoutMinutes(const platform::Context&,
+                                                                      std::int64_t afterID,
+                                                                      std::int64_t limit) override {
+    std::vector<blog::models::Article> batch;
+    for (const blog::models::Article& a : without) {
+      if (a.ID > afterID && std::cmp_less(batch.size(), limit)) batch.push_back(a);
+    }
+    return batch;
   }
 };
 

@@ -57,6 +57,9 @@ struct FakeServiceProvider : blog::IServiceProvider {
   }
   std::shared_ptr<const blog::IClock> GetClock() const override { return clock; }
   blog::ISeriesRepository& GetSeriesRepository() const override { return fakes.series; }
+  blog::IArticleReadingRepository& GetArticleReadingRepository() const override {
+    return fakes.reading;
+  }
   std::shared_ptr<const blog::IClock> clock = std::make_shared<blog::SystemClock>();
 };
 

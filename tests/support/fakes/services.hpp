@@ -25,10 +25,11 @@ struct Fakes {
   FakeMedia media{journal};
   FakeRevisions revisions{journal};
   FakeSeries series{journal};
+  FakeReading reading{journal};
 
   blog::writes::CommitServices Commit() { return {transactions, audit, generation, cache, env}; }
   blog::writes::ArticleServices Articles() {
-    return {Commit(), articles, tags, links, markdown, search, revisions, series};
+    return {Commit(), articles, tags, links, markdown, search, revisions, series, reading};
   }
   blog::writes::TagServices Tags() { return {Commit(), tags}; }
   blog::writes::MediaServices Media() { return {Commit(), media}; }
