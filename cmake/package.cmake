@@ -11,11 +11,20 @@ install(CODE "execute_process(COMMAND strip --strip-unneeded --remove-section=.c
 # The program that turns an administration password into the value of ADMIN_PASSWORD_HASH.
 install(PROGRAMS $<TARGET_FILE:hash-password> DESTINATION lib/${BLOG_PACKAGE})
 install(CODE "execute_process(COMMAND strip --strip-unneeded --remove-section=.comment --remove-section=.note \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/${BLOG_PACKAGE}/hash-password\" COMMAND_ERROR_IS_FATAL ANY)")
+# The import, export and restore program, run from ${share}/cmd/app as the server is.
+install(PROGRAMS $<TARGET_FILE:blog-import> DESTINATION lib/${BLOG_PACKAGE})
+install(CODE "execute_process(COMMAND strip --strip-unneeded --remove-section=.comment --remove-section=.note \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/${BLOG_PACKAGE}/blog-import\" COMMAND_ERROR_IS_FATAL ANY)")
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/internal/templates DESTINATION ${share}/internal)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/web DESTINATION ${share})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/db DESTINATION ${share})
 install(DIRECTORY DESTINATION ${share}/cmd/app)
-install(FILES ${CMAKE_SOURCE_DIR}/config/.env.example DESTINATION /etc/${BLOG_PACKAGE} RENAME blog.env
+# The example configuration, with the search index in the unit's state directory.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/config/.env.example)
+file(READ ${CMAKE_SOURCE_DIR}/config/.env.example package_env)
+string(REPLACE "\nSEARCH_INDEX_DIR=\n" "\nSEARCH_INDEX_DIR=/var/lib/${BLOG_PACKAGE}/search\n"
+       package_env "${package_env}")
+file(WRITE ${CMAKE_BINARY_DIR}/package/blog.env "${package_env}")
+install(FILES ${CMAKE_BINARY_DIR}/package/blog.env DESTINATION /etc/${BLOG_PACKAGE}
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ)
 install(FILES ${deb}/blog-server.service DESTINATION lib/systemd/system)
 install(FILES ${deb}/logrotate DESTINATION /etc/logrotate.d RENAME ${BLOG_PACKAGE})

@@ -69,6 +69,7 @@ int main(int argc, char* argv[]) {
   std::jthread indexing = blog::search::IndexMissingInBackground(*sp);
   std::jthread reading;
   if (env.IsReadingTimeEnabled()) reading = blog::reading::FillMissingInBackground(*sp);
+  std::jthread keeping = blog::search::KeepIndexInBackground(*sp);
 
   const std::string signal = platform::shutdown::SignalName(stop.Wait());
   const auto asked = std::chrono::steady_clock::now();
@@ -82,6 +83,8 @@ int main(int argc, char* argv[]) {
   server->reset();
   indexing.request_stop();  // it stops between two batches
   indexing.join();
+  keeping.request_stop();  // between two batches of a rebuild, or at once while it waits
+  keeping.join();
   // Once the server answers no more, pending failure mails go, within what is left.
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
       asked + kShutdownLimit - kExitMargin - std::chrono::steady_clock::now());

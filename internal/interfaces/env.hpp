@@ -72,6 +72,11 @@ class IEnv {
   // SCHEDULED_PUBLISHING=on: an active article whose publication time is still ahead stays
   // hidden from readers until then.
   virtual bool IsScheduledPublishingEnabled() const = 0;
+  // SEARCH_INDEX_DIR: the directory of this instance's own search index; when unset,
+  // "../../.local/search".
+  virtual const std::string& GetSearchIndexDir() const = 0;
+  // RELATED_ARTICLES: how many similar articles the article page shows; 0 (unset): none.
+  virtual std::size_t GetRelatedArticles() const = 0;
 };
 
 }  // namespace blog

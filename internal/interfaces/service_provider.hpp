@@ -4,11 +4,13 @@
 #include "internal/interfaces/article_reading.hpp"
 #include "internal/interfaces/article_revision.hpp"
 #include "internal/interfaces/audit.hpp"
+#include "internal/interfaces/backup.hpp"
 #include "internal/interfaces/cache.hpp"
 #include "internal/interfaces/cache_generation.hpp"
 #include "internal/interfaces/clock.hpp"
 #include "internal/interfaces/env.hpp"
 #include "internal/interfaces/failure_mailer.hpp"
+#include "internal/interfaces/imports.hpp"
 #include "internal/interfaces/mailer.hpp"
 #include "internal/interfaces/media.hpp"
 #include "internal/interfaces/repositories.hpp"
@@ -48,6 +50,11 @@ class IServiceProvider {
   virtual std::shared_ptr<const IClock> GetClock() const = 0;
   virtual ISeriesRepository& GetSeriesRepository() const = 0;
   virtual IArticleReadingRepository& GetArticleReadingRepository() const = 0;
+  // What imports remember of the blogs they came from, and the old addresses they kept.
+  virtual IImportRepository& GetImportRepository() const = 0;
+  virtual IOldAddressRepository& GetOldAddressRepository() const = 0;
+  // The rows of export and restore.
+  virtual IBackupRepository& GetBackupRepository() const = 0;
 };
 
 }  // namespace blog

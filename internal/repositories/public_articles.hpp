@@ -23,6 +23,7 @@ class PublicArticles {
   explicit PublicArticles(visibility::Visibility visibility = {})
       : visibility_(std::move(visibility)) {}
 
+  bool Scheduled() const { return visibility_.Scheduled(); }
   // "a.is_active = 1", and with scheduled publishing " AND a.publish_time <= ?" after it.
   std::string Condition(std::string_view alias = "") const {
     std::string condition = std::string(alias) + "is_active = 1";

@@ -94,13 +94,95 @@ class searchRepository final : public ISearchRepository {
   Result<std::vector<models::Article>> GetByIDs(const Context& ctx,
                                                 const std::vector<std::int64_t>& ids) override {
     if (ids.empty()) return std::vector<models::Article>{};
-    const std::vector<Param> params = IDParams(ids);
+    // Read back for readers, an article counts as active only while they may see it now.
+    const std::string now = visible.Now();
+    std::vector<Param> params;
+    visible.Bind(params, now);
+    const std::vector<Param> idParams = IDParams(ids);
+    params.insert(params.end(), idParams.begin(), idParams.end());
+    return db->QueryList<models::Article>(
+        ctx,
+        "SELECT id, url, publish_time, title, preview_text, text, " +
+            (visible.Scheduled() ? "(" + visible.Condition() + ")" : std::string("is_active")) +
+            " FROM article WHERE id IN (" + Placeholders(ids.size()) + ")",
+        params, ScanIndexed);
+  }
+
+  Result<std::vector<models::Tag>> GetTags(const Context& ctx) override {
+    return db->QueryList<models::Tag>(
+        ctx, "SELECT id, url, tag FROM tag", {},
+        [](const Row& row, models::Tag& t) { return row.Scan(t.ID, t.URL, t.Name); });
+  }
+
+  Result<std::vector<models::Article>> GetArticlesAfter(const Context& ctx, std::int64_t afterID,
+                                                        std::int64_t limit) override {
     return db->QueryList<models::Article>(
         ctx,
         "SELECT id, url, publish_time, title, preview_text, text, is_active FROM article WHERE "
-        "id IN (" +
-            Placeholders(ids.size()) + ")",
-        params, ScanIndexed);
+        "id > ? ORDER BY id LIMIT ?",
+        {afterID, limit}, ScanIndexed);
+  }
+
+  Result<std::vector<models::Article>> GetSearchStates(const Context& ctx) override {
+    return db->QueryList<models::Article>(ctx, "SELECT id, is_active, publish_time FROM article",
+                                          {}, [](const Row& row, models::Article& a) {
+                                            return row.Scan(a.ID, a.IsActive, a.PublishTime);
+                                          });
+  }
+
+  Error RecordChange(const Context& ctx, std::int64_t articleID) override {
+    // The update holds the generation's row until the write commits, so a write that takes a
+    // number after this one commits after it too: a reader that has seen a number has seen
+    // every smaller one.
+    auto bumped =
+        db->Exec(ctx, "UPDATE cache_generation SET generation = generation + 1 WHERE id = 1", {});
+    if (!bumped) return bumped.error();
+    auto logged = db->Exec(ctx,
+                           "INSERT IGNORE INTO article_search_change (change_number, article_id) "
+                           "SELECT generation, ? FROM cache_generation WHERE id = 1",
+                           {articleID});
+    return logged ? Error{} : logged.error();
+  }
+
+  Result<models::SearchChanges> GetChanges(const Context& ctx, std::uint64_t after,
+                                           std::int64_t limit) override {
+    models::SearchChanges changes;
+    changes.Latest = after;
+    Error err = db->Query(
+        ctx,
+        // Whole change numbers only: the rows of the last number taken all come along.
+        "SELECT change_number, article_id FROM article_search_change WHERE change_number > ? "
+        "AND change_number <= (SELECT COALESCE(MAX(n), 0) FROM (SELECT change_number AS n FROM "
+        "article_search_change WHERE change_number > ? ORDER BY change_number LIMIT ?) t) "
+        "ORDER BY change_number, article_id",
+        {static_cast<std::int64_t>(after), static_cast<std::int64_t>(after), limit},
+        [&](const Row& row) {
+          std::int64_t number = 0;
+          std::int64_t id = 0;
+          if (Error e = row.Scan(number, id)) return e;
+          changes.ArticleIDs.push_back(id);
+          changes.Latest = static_cast<std::uint64_t>(number);
+          return Error{};
+        });
+    if (err) return platform::Fail(std::move(err));
+    return changes;
+  }
+
+  Result<std::uint64_t> LatestChange(const Context& ctx) override {
+    std::int64_t latest = 0;
+    Error err =
+        db->QueryRow(ctx, "SELECT COALESCE(MAX(change_number), 0) FROM article_search_change", {},
+                     [&](const Row& row) { return row.Scan(latest); });
+    if (err) return platform::Fail(std::move(err));
+    return static_cast<std::uint64_t>(latest);
+  }
+
+  Result<std::string> DatabaseName(const Context& ctx) override {
+    std::string name;
+    Error err = db->QueryRow(ctx, "SELECT name FROM article_search_origin WHERE id = 1", {},
+                             [&](const Row& row) { return row.Scan(name); });
+    if (err) return platform::Fail(std::move(err));
+    return name;
   }
 
   Result<std::vector<std::pair<std::int64_t, models::Tag>>> GetTagsByArticleIDs(

@@ -9,6 +9,7 @@
 #include "internal/server/metrics_page.hpp"
 #include "internal/services/handler/admin/article.hpp"
 #include "internal/services/handler/admin/audit.hpp"
+#include "internal/services/handler/admin/import_export.hpp"
 #include "internal/services/handler/admin/media.hpp"
 #include "internal/services/handler/admin/preview.hpp"
 #include "internal/services/handler/admin/revision.hpp"
@@ -16,6 +17,7 @@
 #include "internal/services/handler/admin/tag.hpp"
 #include "internal/services/handler/feeds.hpp"
 #include "internal/services/handler/media.hpp"
+#include "internal/services/handler/old_address.hpp"
 #include "internal/services/handler/public_pages.hpp"
 #include "internal/services/handler/series.hpp"
 
@@ -62,6 +64,16 @@ writes::TagServices TagServicesOf(const IServiceProvider& sp) {
 
 writes::MediaServices MediaServicesOf(const IServiceProvider& sp) {
   return {.commit = CommitServicesOf(sp), .media = sp.GetMediaRepository()};
+}
+
+writes::ImportServices ImportServicesOf(const IServiceProvider& sp) {
+  return {.commit = CommitServicesOf(sp),
+          .articles = sp.GetArticleRepository(),
+          .tags = sp.GetTagRepository(),
+          .links = sp.GetArticleTagRepository(),
+          .search = sp.GetSearchService(),
+          .media = sp.GetMediaRepository(),
+          .imports = sp.GetImportRepository()};
 }
 
 // The admin handlers hold references into the container: each keeps it alive as long as the
@@ -129,6 +141,21 @@ void RegisterAdmin(http::App& app, const std::shared_ptr<const IServiceProvider>
                  HoldingContainer(sp, handler::admin::MediaHandler(media)));
   admin.Endpoint(http::kAllMethods, "/media/delete/:id<int>",
                  HoldingContainer(sp, handler::admin::DeleteMediaHandler(media)));
+  // One import at a time, whose files alone may be larger than the request limit.
+  auto job = std::make_shared<importer::ImportJob>(ImportServicesOf(*sp), sp);
+  auto holdingJob = [job](http::Handler handler) {
+    return [job, handler = std::move(handler)](http::Context& c) { return handler(c); };
+  };
+  app.LargeBody("/admin/import/file", handler::admin::kImportUploadLimit);
+  admin.Endpoint(http::kGetHead, "/import", holdingJob(handler::admin::ImportPageHandler(*job)));
+  admin.Endpoint(http::kPost, "/import/file", holdingJob(handler::admin::ImportFileHandler(*job)));
+  admin.Endpoint(http::kPost, "/import/start",
+                 holdingJob(handler::admin::ImportStartHandler(*job)));
+  admin.Endpoint(http::kGetHead, "/import/status",
+                 holdingJob(handler::admin::ImportStatusHandler(*job)));
+  admin.Endpoint(http::kGetHead, "/export",
+                 HoldingContainer(sp, handler::admin::ExportHandler(sp->GetBackupRepository(),
+                                                                    sp->GetTransactions())));
 }
 
 }  // namespace
@@ -139,6 +166,13 @@ void RegisterRoutes(http::App& app, const std::shared_ptr<const IServiceProvider
             http::StaticFiles("../../web", StaticCachingOf(sp->GetEnvService())));
   app.Layer(http::kAllMethods, "/", http::Cors(), http::CorsHeadCheck());
   app.Layer(http::kAllMethods, "/", http::Recover(), http::PassesOn());
+  // The addresses imported articles and tags had elsewhere; they never hide a route.
+  auto oldAddresses = std::make_shared<handler::OldAddresses>(sp);
+  app.Layer(
+      http::kGetHead, "/",
+      [oldAddresses](http::Context& c) { return oldAddresses->ServeNumbered(c); },
+      http::PassesOn());
+  app.Fallback(http::kGetHead, [oldAddresses](http::Context& c) { return oldAddresses->Serve(c); });
   app.Endpoint(http::kGetHead, "/", handler::MainPageHandler(sp));
   app.Endpoint(http::kGetHead, "/tag/:tag", handler::TagHandler(sp));
   app.Endpoint(http::kGetHead, "/article/:article", handler::ArticleHandler(sp));

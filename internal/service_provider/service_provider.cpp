@@ -1,9 +1,13 @@
 #include "internal/service_provider/service_provider.hpp"
 
+#include <filesystem>
+
 #include "internal/helpers/site/site.hpp"
 #include "internal/repositories/article.hpp"
 #include "internal/repositories/article_tag.hpp"
 #include "internal/repositories/audit.hpp"
+#include "internal/repositories/backup.hpp"
+#include "internal/repositories/imports.hpp"
 #include "internal/repositories/media.hpp"
 #include "internal/repositories/reading.hpp"
 #include "internal/repositories/revision.hpp"
@@ -85,6 +89,9 @@ class ServiceProvider final : public IServiceProvider {
   std::shared_ptr<ISeriesRepository> seriesRepository;
   std::shared_ptr<IArticleReadingRepository> articleReadingRepository;
   std::unique_ptr<cache::PublicationWatch> publicationWatch;  // with SCHEDULED_PUBLISHING only
+  std::shared_ptr<IImportRepository> importRepository;
+  std::shared_ptr<IOldAddressRepository> oldAddressRepository;
+  std::shared_ptr<IBackupRepository> backupRepository;
 
   IArticleRepository& GetArticleRepository() const override { return *articleRepository; }
   IArticleTagRepository& GetArticleTagRepository() const override { return *articleTagRepository; }
@@ -110,6 +117,9 @@ class ServiceProvider final : public IServiceProvider {
   IArticleReadingRepository& GetArticleReadingRepository() const override {
     return *articleReadingRepository;
   }
+  IImportRepository& GetImportRepository() const override { return *importRepository; }
+  IOldAddressRepository& GetOldAddressRepository() const override { return *oldAddressRepository; }
+  IBackupRepository& GetBackupRepository() const override { return *backupRepository; }
 };
 
 }  // namespace
@@ -132,8 +142,16 @@ platform::Result<std::shared_ptr<const IServiceProvider>> Init(
   sp->tagRepository = repositories::NewTagRepository(*pool, repositories::PublicArticles(visible));
   sp->articleTagRepository = repositories::NewArticleTagRepository(*pool);
   sp->transactions = db::NewTransactions(*pool);
-  sp->search =
-      search::Init(repositories::NewSearchRepository(*pool, repositories::PublicArticles(visible)));
+  // The index directory is made now, so that a path the server cannot write stops the start.
+  const std::string& indexDir = sp->env->GetSearchIndexDir();
+  std::error_code made;
+  std::filesystem::create_directories(indexDir, made);
+  if (made || !std::filesystem::is_directory(indexDir)) {
+    return platform::Fail(platform::Error("SEARCH_INDEX_DIR: cannot make the directory " +
+                                          indexDir + (made ? ": " + made.message() : "")));
+  }
+  sp->search = search::Init(
+      repositories::NewSearchRepository(*pool, repositories::PublicArticles(visible)), indexDir);
   sp->cacheGeneration = db::NewCacheGeneration(*pool);
   sp->cache = cache::Init({.singleFlight = sp->env->IsCacheSingleFlight(),
                            .sharedParts = sp->env->IsCacheSharedParts()});
@@ -156,6 +174,9 @@ platform::Result<std::shared_ptr<const IServiceProvider>> Init(
         repositories::NewArticleScheduleRepository(*pool), sp->cacheGeneration, sp->cache, visible,
         period.count() > 0 ? period : kPublicationLookPeriod);
   }
+  sp->importRepository = repositories::NewImportRepository(*pool);
+  sp->oldAddressRepository = repositories::NewOldAddressRepository(*pool);
+  sp->backupRepository = repositories::NewBackupRepository(*pool);
   sp->mailer = mailer::Init(*sp->env);
   sp->failureMailer = mailer::NewFailureMailer(sp->mailer, sp->env->GetAdminEmail(),
                                                "Ошибка на сайте " + std::string(site::kDomain));

@@ -80,6 +80,32 @@ void App::Endpoint(Methods methods, std::string_view pattern, Handler handler) {
 
 Group App::Group(std::string_view prefix) { return http::Group(*this, std::string(prefix)); }
 
+void App::LargeBody(std::string_view path, std::uint64_t limit) {
+  largeBodies_.emplace_back(MatchPathOf(path), limit);
+}
+
+std::optional<std::uint64_t> App::LargeBodyLimit(const Request& head) const {
+  if (head.method != "POST") return std::nullopt;
+  const std::string_view target = head.target;
+  const std::string path = MatchPathOf(target.substr(0, target.find_first_of("?#")));
+  for (const auto& [large, limit] : largeBodies_) {
+    if (large == path) return limit;
+  }
+  return std::nullopt;
+}
+
+std::uint64_t App::LargestBody() const {
+  std::uint64_t largest = 0;
+  for (const auto& [path, limit] : largeBodies_) largest = std::max(largest, limit);
+  return largest;
+}
+
+void App::Fallback(Methods methods, Handler handler) {
+  for (int m = 0; m < kMethodCount; ++m) {
+    if (methods & Bit(static_cast<Method>(m))) fallback_[m] = handler;
+  }
+}
+
 void Group::Layer(Methods methods, Handler handler) {
   app_.Layer(methods, prefix_, std::move(handler));
 }
@@ -178,7 +204,11 @@ platform::Error App::NoEndpoint(Context& ctx) const {
       }
     }
   }
-  if (allow.empty()) return platform::Error::Status(404, "Not Found");
+  if (allow.empty()) {
+    const Handler& fallback = fallback_[static_cast<std::size_t>(*ctx.KnownMethod())];
+    if (fallback) return fallback(ctx);
+    return platform::Error::Status(404, "Not Found");
+  }
   ctx.Res().SetHeader("Allow", allow);
   return platform::Error::Status(405, "Method Not Allowed");
 }

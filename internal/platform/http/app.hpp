@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,16 @@ class App {
   void Endpoint(Methods methods, std::string_view pattern, Handler handler);
   // Routes under a common prefix.
   http::Group Group(std::string_view prefix);
+  // Lets POST requests to `path` (matched as routes match it) send a body of up to `limit`
+  // bytes, streamed into a temporary file (Context::BodyFile) instead of held in memory; every
+  // other request keeps kBodyLimit.
+  void LargeBody(std::string_view path, std::uint64_t limit);
+  // The body limit of a request by its head, when it is not kBodyLimit; the largest of them.
+  std::optional<std::uint64_t> LargeBodyLimit(const Request& head) const;
+  std::uint64_t LargestBody() const;
+  // Runs, in place of the 404, for a request whose path no endpoint of any method matches,
+  // once every layer has passed it on; it may answer, or return the 404 itself.
+  void Fallback(Methods methods, Handler handler);
 
   // Dispatches one request in full, error handler included. The server calls this for every
   // request it reads; the body is returned even for HEAD (the server leaves it out).
@@ -102,6 +113,8 @@ class App {
   Config config_;
   std::vector<Route> routes_;
   std::array<std::vector<std::size_t>, kMethodCount> byMethod_;
+  std::array<Handler, kMethodCount> fallback_;
+  std::vector<std::pair<std::string, std::uint64_t>> largeBodies_;  // by match path
 };
 
 class Group {

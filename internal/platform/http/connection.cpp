@@ -45,6 +45,9 @@ void Connection::Start() {
   const auto remote = socket_.remote_endpoint(ec);
   if (!ec) peer_ = remote.address().to_string();
   reader_.SetPeer(peer_);
+  reader_.SetLargeBodies(
+      [&app = shared_.app](const Request& head) { return app.LargeBodyLimit(head); },
+      shared_.app.LargestBody());
   waker_ = LoopWaker(socket_.get_executor(), loop_.parked, LoopConnections::kMostParked);
   // Reads after a wait for readiness must not block the loop.
   error_code ignored;

@@ -58,6 +58,11 @@ class Context {
   std::string_view Header(std::string_view name) const { return request_.headers.Get(name); }
   const Headers& RequestHeaders() const { return request_.headers; }
   std::string_view Body() const { return request_.body; }
+  // The file that holds the body of a route that takes large bodies (App::LargeBody); empty
+  // for every other.
+  std::string_view BodyFile() const {
+    return request_.bodyFile ? std::string_view(request_.bodyFile->path) : std::string_view();
+  }
   // The client's address: the connection's peer, or what the trusted proxy says of it
   // (client_address.hpp); "" when the peer is not known.
   std::string_view ClientAddress() const { return clientAddress_; }

@@ -1,11 +1,16 @@
 #include "internal/platform/http/request_reader.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/read_size.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "internal/platform/http/framing.hpp"
@@ -41,22 +46,65 @@ Request ToRequest(const bhttp::request<bhttp::string_body>& msg) {
 
 }  // namespace
 
+// The file a large body is streamed into, open for writing while it comes.
+class BodySink {
+ public:
+  static std::optional<BodySink> Create() {
+    std::string path = (std::filesystem::temp_directory_path() / "blog-body-XXXXXX").string();
+    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    auto file = std::make_shared<BodyFile>();
+    file->path = std::move(path);
+    return BodySink(fd, std::move(file));
+  }
+  BodySink(BodySink&& other) noexcept
+      : fd_(std::exchange(other.fd_, -1)), file_(std::move(other.file_)) {}
+  BodySink& operator=(BodySink&&) = delete;
+  ~BodySink() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  bool Write(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n <= 0) return false;
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+  const std::shared_ptr<const BodyFile>& File() const { return file_; }
+
+ private:
+  BodySink(int fd, std::shared_ptr<const BodyFile> file) : fd_(fd), file_(std::move(file)) {}
+  int fd_;
+  std::shared_ptr<const BodyFile> file_;
+};
+
 struct RequestReader::Impl {
   beast::flat_buffer buffer;
   std::optional<Parser> parser;
   std::size_t headBytes = 0;
   Request head;
   Refusal refusal;
+  std::uint64_t bodyLimit = kBodyLimit;  // of the request being read
+  std::optional<BodySink> sink;          // for a large body
+  std::uint64_t sunk = 0;                // bytes written to it
 
-  Parser& Current() {
+  // The parser's limit is the largest any request may have; each request's own is checked
+  // on what it sends.
+  Parser& Current(std::uint64_t largest) {
     if (!parser) {
       parser.emplace();
       parser->header_limit(kParserHeadLimit);
-      parser->body_limit(kBodyLimit);
+      parser->body_limit(largest);
       headBytes = 0;
+      bodyLimit = kBodyLimit;
+      sink.reset();
+      sunk = 0;
     }
     return *parser;
   }
+  Parser& Current() { return *parser; }
 
   // Feeds the buffered bytes to the parser until it wants more, is done with what it reads
   // now (`untilHead`: the head), or fails.
@@ -87,7 +135,12 @@ struct RequestReader::Impl {
   }
 };
 
-RequestReader::RequestReader() = default;
+BodyFile::~BodyFile() {
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+}
+
+RequestReader::RequestReader() : largest_(kBodyLimit) {}
 RequestReader::~RequestReader() = default;
 
 RequestReader::Impl& RequestReader::Reading() {
@@ -118,8 +171,13 @@ void RequestReader::InputFailed() {
   failed_ = true;
 }
 
+void RequestReader::SetLargeBodies(LargeBodies largeBodies, std::uint64_t largest) {
+  largeBodies_ = std::move(largeBodies);
+  largest_ = std::max(largest, kBodyLimit);
+}
+
 RequestReader::Step RequestReader::Advance() {
-  Parser& p = Reading().Current();
+  Parser& p = Reading().Current(largest_);
   if (!p.is_header_done()) return ReadHead();
   return ReadBody();
 }
@@ -135,6 +193,17 @@ RequestReader::Step RequestReader::ReadHead() {
   if (!SoundFraming(impl_->head.headers, p.get().version() >= 11)) {
     return Refuse(400, "Bad Request");
   }
+  if (largeBodies_) {
+    if (auto limit = largeBodies_(impl_->head)) impl_->bodyLimit = std::min(*limit, largest_);
+  }
+  if (p.content_length() && *p.content_length() > impl_->bodyLimit)
+    return Refuse(413, "Request Entity Too Large");
+  if (impl_->bodyLimit > kBodyLimit) {
+    auto sink = BodySink::Create();
+    if (!sink) return Refuse(500, "Internal Server Error");
+    impl_->sink.emplace(std::move(*sink));
+    impl_->head.bodyFile = impl_->sink->File();
+  }
   if (p.is_done()) return Step::kRequest;
   return Step::kHead;
 }
@@ -142,6 +211,13 @@ RequestReader::Step RequestReader::ReadHead() {
 RequestReader::Step RequestReader::ReadBody() {
   beast::error_code ec = impl_->Parse(false);
   if (ec) return Refuse(ec);
+  std::string& body = impl_->parser->get().body();
+  if (impl_->sink) {
+    impl_->sunk += body.size();
+    if (!impl_->sink->Write(body)) return Refuse(500, "Internal Server Error");
+    body.clear();
+  }
+  if (BodyBytes() > impl_->bodyLimit) return Refuse(413, "Request Entity Too Large");
   if (impl_->parser->is_done()) return Step::kRequest;
   return AtEnd();
 }
@@ -190,6 +266,7 @@ ReadRequest RequestReader::TakeRequest() {
   ReadRequest read;
   read.request = std::move(impl_->head);
   read.request.body = std::move(msg.body());
+  impl_->sink.reset();
   read.keepAlive = msg.keep_alive();
   read.http10 = msg.version() < 11;
   return read;
@@ -209,7 +286,7 @@ void RequestReader::Release() {
 
 std::uint64_t RequestReader::BodyBytes() const {
   if (!impl_ || !impl_->parser || !impl_->parser->is_header_done()) return 0;
-  return impl_->parser->get().body().size();
+  return impl_->sunk + impl_->parser->get().body().size();
 }
 
 }  // namespace platform::http

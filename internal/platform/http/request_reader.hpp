@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -76,6 +78,11 @@ class RequestReader {
   // The remote address that every request read from here carries.
   void SetPeer(std::string peer) { peer_ = std::move(peer); }
 
+  // Which requests may send a larger body than kBodyLimit, up to what, streamed into a
+  // temporary file (Request::bodyFile) rather than held in memory; `largest` bounds them all.
+  using LargeBodies = std::function<std::optional<std::uint64_t>(const Request& head)>;
+  void SetLargeBodies(LargeBodies largeBodies, std::uint64_t largest);
+
   // After kHead: the request's method, target and header fields; the body is still empty.
   const Request& Head() const;
   // After kHead: the client waits for "100 Continue" before it sends the body.
@@ -105,6 +112,8 @@ class RequestReader {
   Step Refuse(int status, std::string text);
 
   std::string peer_;
+  LargeBodies largeBodies_;
+  std::uint64_t largest_;
   std::unique_ptr<Impl> impl_;  // while a request is being read
   bool servedAny_ = false;
   bool ended_ = false;   // no more input will come

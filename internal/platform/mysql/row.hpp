@@ -29,6 +29,8 @@ class Row {
   }
 
   std::size_t Size() const { return cells_.size(); }
+  // The column's text as sent, nullopt for NULL; valid as long as the row.
+  std::optional<std::string_view> Cell(std::size_t i) const { return cells_[i]; }
 
  private:
   Error Read(std::size_t i, std::int64_t& out) const;

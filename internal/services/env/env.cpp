@@ -103,6 +103,10 @@ class env final : public IEnv {
     idleConnections = *idle;
     if (auto err = CheckAdminPasswordHash(adminPasswordHash, adminPassword)) return err;
     if (platform::Error err = CheckAdminAllow(adminAllow)) return err;
+    auto related = ParseRelatedArticles(relatedArticlesText);
+    if (!related) return related.error();
+    relatedArticles = *related;
+    if (searchIndexDir.empty()) searchIndexDir = kDefaultSearchIndexDir;
     return {};
   }
 
@@ -114,6 +118,8 @@ class env final : public IEnv {
   std::size_t GetDBIdleConnections() const override { return idleConnections; }
   const std::string& GetAdminPasswordHash() const override { return adminPasswordHash; }
   const std::string& GetAdminAllow() const override { return adminAllow; }
+  const std::string& GetSearchIndexDir() const override { return searchIndexDir; }
+  std::size_t GetRelatedArticles() const override { return relatedArticles; }
 
  private:
   std::string appPort;
@@ -156,10 +162,13 @@ class env final : public IEnv {
   std::size_t idleConnections = kDefaultIdleConnections;
   std::string adminPasswordHash;
   std::string adminAllow;
+  std::string searchIndexDir;
+  std::string relatedArticlesText;
+  std::size_t relatedArticles = 0;
 
   // The keys added after the first fifteen, taken as written; Check() and the services that
   // use them refuse a bad value at start-up.
-  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 20> kAddedFields = {{
+  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 22> kAddedFields = {{
       {"COMPRESSION", &env::compression},
       {"STATIC_CACHE", &env::staticCache},
       {"SITE_URL", &env::siteURL},
@@ -180,6 +189,8 @@ class env final : public IEnv {
       {"READING_TIME", &env::readingTime},
       {"TYPOGRAPHY", &env::typography},
       {"SCHEDULED_PUBLISHING", &env::scheduledPublishing},
+      {"SEARCH_INDEX_DIR", &env::searchIndexDir},
+      {"RELATED_ARTICLES", &env::relatedArticlesText},
   }};
 
   static constexpr std::array<std::pair<std::string_view, std::string env::*>, 14> kTextFields = {{

@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "internal/platform/password/phc.hpp"
 #include "internal/platform/http/address_list.hpp"
+#include "internal/platform/password/phc.hpp"
 #include "internal/platform/text/integer.hpp"
 
 namespace blog::env {
@@ -108,6 +108,10 @@ platform::Error CheckAdminPasswordHash(std::string_view hash, std::string_view p
 
 platform::Result<std::size_t> ParsePageSize(std::string_view value) {
   return ParseWholeNumber("PAGE_SIZE", value, kMaxPageSize);
+}
+
+platform::Result<std::size_t> ParseRelatedArticles(std::string_view value) {
+  return ParseWholeNumber("RELATED_ARTICLES", value, kMaxRelatedArticles);
 }
 
 platform::Result<std::size_t> ParseCacheSyncMs(std::string_view value) {

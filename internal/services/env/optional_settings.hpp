@@ -43,6 +43,13 @@ platform::Error CheckAdminPasswordHash(std::string_view hash, std::string_view p
 // (platform::http::AddressList); an error naming the key otherwise.
 platform::Error CheckAdminAllow(std::string_view value);
 
+// SEARCH_INDEX_DIR: empty reads as kDefaultSearchIndexDir. The directory is made at start-up,
+// and one that cannot be made stops the start with a line naming the key.
+inline constexpr std::string_view kDefaultSearchIndexDir = "../../.local/search";
+// RELATED_ARTICLES: as PAGE_SIZE, at most kMaxRelatedArticles; 0 (or empty) shows none.
+inline constexpr std::size_t kMaxRelatedArticles = 20;
+platform::Result<std::size_t> ParseRelatedArticles(std::string_view value);
+
 // Empty or decimal digits up to `most`, empty reading as 0; an error naming `key` otherwise.
 platform::Result<std::size_t> ParseWholeNumber(std::string_view key, std::string_view value,
                                                std::size_t most);

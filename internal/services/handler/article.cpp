@@ -66,6 +66,24 @@ platform::Result<platform::Value::Map> ArticlePageData(const IServiceProvider& s
   if (!toc.empty()) data["toc"] = platform::Value::Html(toc);
   if (!series->IsNull()) data["series"] = std::move(*series);
   AddReadingTime(data, readingMinutes);
+  // RELATED_ARTICLES: drawn from the search index now, so that a cached page costs nothing.
+  if (const std::size_t n = sp.GetEnvService().GetRelatedArticles(); n > 0) {
+    auto similar = sp.GetSearchService().Related(ctx, article.ID, static_cast<std::int64_t>(n));
+    if (!similar) return platform::Fail(similar.error());
+    std::vector<models::ArticlePreview> previews;
+    for (const models::Article& a : *similar) {
+      previews.push_back({.ID = a.ID,
+                          .URL = a.URL,
+                          .Title = a.Title,
+                          .PublishTime = a.PublishTime,
+                          .PreviewText = a.PreviewText,
+                          .Image = a.Image,
+                          .ReadingMinutes = {}});
+    }
+    auto related = mapper::ConvertArticlePreviewModelsToDTO(previews);
+    if (!related) return platform::Fail(related.error());
+    data.emplace("relatedArticles", dto::ToValue(*related));
+  }
   return data;
 }
 

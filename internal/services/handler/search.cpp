@@ -70,9 +70,41 @@ Value::Map PageData(const search::Query& q) {
   };
 }
 
+Value::List FacetsValue(const models::SearchPage& found, const search::Query& q,
+                        const SearchScope& scope) {
+  Value::List out;
+  for (const models::SearchFacet& f : found.Facets) {
+    out.push_back(Value::Map{
+        {"Tag", f.Tag.Name},
+        {"Count", f.Count},
+        {"URL", SearchAddress(q.text, 1, {.tag = f.Tag.URL, .asTyped = scope.asTyped})},
+        {"Selected", f.Tag.URL == scope.tag},
+    });
+  }
+  return out;
+}
+
+// The lines that say how the results came about: any word instead of every word, another
+// query than the one typed, a spelling to try.
+void AddNotes(Value::Map& data, const models::SearchPage& found, const search::Query& q,
+              const SearchScope& scope) {
+  data["anyWord"] = found.AnyWord;
+  if (!found.ShownQuery.empty()) {
+    data["shownQuery"] = found.ShownQuery;
+    data["typedURL"] = SearchAddress(q.text, 1, {.tag = scope.tag, .asTyped = true});
+  }
+  if (!found.Suggestion.empty()) {
+    data["suggestion"] = found.Suggestion;
+    data["suggestionURL"] =
+        SearchAddress(found.Suggestion, 1, {.tag = scope.tag, .asTyped = false});
+  }
+  if (!scope.tag.empty())
+    data["allTagsURL"] = SearchAddress(q.text, 1, {.tag = {}, .asTyped = scope.asTyped});
+}
+
 // The results of one page into the page data; the not-found error for a page past the end.
 Error AddResults(Value::Map& data, const models::SearchPage& found, const search::Query& q,
-                 std::int64_t page) {
+                 std::int64_t page, const SearchScope& scope) {
   if (page > 1 && found.Results.empty()) return NotFound();
   Value::List results;
   for (const models::SearchResult& r : found.Results) {
@@ -86,8 +118,10 @@ Error AddResults(Value::Map& data, const models::SearchPage& found, const search
   data["results"] = std::move(results);
   data["page"] = page;
   data["pages"] = pages;
-  if (page > 1) data["prevURL"] = SearchAddress(q.text, page - 1);
-  if (page < pages) data["nextURL"] = SearchAddress(q.text, page + 1);
+  data["facets"] = FacetsValue(found, q, scope);
+  AddNotes(data, found, q, scope);
+  if (page > 1) data["prevURL"] = SearchAddress(q.text, page - 1, scope);
+  if (page < pages) data["nextURL"] = SearchAddress(q.text, page + 1, scope);
   return {};
 }
 
@@ -97,13 +131,15 @@ http::Handler SearchHandler(std::shared_ptr<const IServiceProvider> sp) {
   return [sp = std::move(sp)](http::Context& c) -> Error {
     const platform::form::Pairs params = platform::form::ParseUrlEncoded(c.RawQuery());
     const std::string raw = First(params, "q").value_or("");
+    const std::string tag = First(params, "tag").value_or("");
+    const SearchScope scope{.tag = tag, .asTyped = First(params, "typed") == "1"};
     std::int64_t page = 1;
     if (const auto pageText = First(params, "page")) {
       const auto n = platform::text::ParseInt64(*pageText);
       if (!n || *n < 1 || *n - 1 > std::numeric_limits<std::int64_t>::max() / kPerPage)
         return NotFound();
       if (*n == 1) {
-        c.Redirect(SearchAddress(raw));
+        c.Redirect(SearchAddress(raw, 1, scope));
         return {};
       }
       page = *n;
@@ -115,10 +151,14 @@ http::Handler SearchHandler(std::shared_ptr<const IServiceProvider> sp) {
       if (page > 1) return NotFound();
     } else {
       // Never cached: every query would be a key of its own.
-      auto found =
-          sp->GetSearchService().Find(c.RequestContext(), q.stems, (page - 1) * kPerPage, kPerPage);
+      auto found = sp->GetSearchService().Find(c.RequestContext(), {.Text = q.text,
+                                                                    .Stems = q.stems,
+                                                                    .TagURL = tag,
+                                                                    .AsTyped = scope.asTyped,
+                                                                    .Offset = (page - 1) * kPerPage,
+                                                                    .Limit = kPerPage});
       if (!found) return found.error();
-      if (Error err = AddResults(data, *found, q, page)) return err;
+      if (Error err = AddResults(data, *found, q, page, scope)) return err;
     }
     return c.Render("search", std::move(data), "_layout");
   };

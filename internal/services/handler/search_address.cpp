@@ -29,10 +29,18 @@ std::string FormEncode(std::string_view s) {
 
 }  // namespace
 
-std::string SearchAddress(std::string_view query, std::int64_t page) {
+std::string SearchAddress(std::string_view query, std::int64_t page, SearchScope scope) {
   std::string out = "/search";
-  if (!query.empty()) out += "?q=" + FormEncode(query);
-  if (page > 1) out += (query.empty() ? "?page=" : "&page=") + std::to_string(page);
+  const auto add = [&](std::string_view key, std::string_view value) {
+    out += out.size() == 7 ? '?' : '&';
+    out += key;
+    out += '=';
+    out += value;
+  };
+  if (!query.empty()) add("q", FormEncode(query));
+  if (!scope.tag.empty()) add("tag", FormEncode(scope.tag));
+  if (scope.asTyped) add("typed", "1");
+  if (page > 1) add("page", std::to_string(page));
   return out;
 }
 

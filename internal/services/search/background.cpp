@@ -25,4 +25,13 @@ std::jthread IndexMissingInBackground(std::shared_ptr<const IServiceProvider> sp
   });
 }
 
+std::jthread KeepIndexInBackground(std::shared_ptr<const IServiceProvider> sp) {
+  constexpr std::chrono::milliseconds kWithoutSync{1000};
+  const std::chrono::milliseconds sync = sp->GetEnvService().GetCacheSync();
+  const std::chrono::milliseconds period = sync.count() > 0 ? sync : kWithoutSync;
+  return std::jthread([sp = std::move(sp), period](std::stop_token stop) {
+    sp->GetSearchService().KeepIndex(stop, period);
+  });
+}
+
 }  // namespace blog::search

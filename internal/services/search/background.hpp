@@ -12,4 +12,8 @@ namespace blog::search {
 // Until then the search covers what is indexed.
 std::jthread IndexMissingInBackground(std::shared_ptr<const IServiceProvider> sp);
 
+// Keeps this instance's search index (ISearchService::KeepIndex) on a thread of its own: every
+// CACHE_SYNC_MS, or every second without it, it takes in what other instances wrote.
+std::jthread KeepIndexInBackground(std::shared_ptr<const IServiceProvider> sp);
+
 }  // namespace blog::search

@@ -1,11 +1,18 @@
 #include "internal/services/search/search.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <unordered_map>
 
+#include "internal/platform/log/log.hpp"
 #include "internal/platform/words/plain_text.hpp"
+#include "internal/services/search/index_search.hpp"
+#include "internal/services/search/index_store.hpp"
 #include "internal/services/search/index_text.hpp"
 #include "internal/services/search/query.hpp"
+#include "internal/services/search/searchable.hpp"
 #include "internal/services/search/snippet.hpp"
 
 namespace blog::search {
@@ -37,11 +44,66 @@ std::string SnippetOf(const models::Article& a, const std::vector<std::string>& 
 
 class searchService final : public ISearchService {
  public:
-  explicit searchService(std::shared_ptr<ISearchRepository> repository)
-      : repository_(std::move(repository)) {}
+  searchService(std::shared_ptr<ISearchRepository> repository, std::string indexDirectory)
+      : repository_(repository), store_(std::move(indexDirectory), repository) {}
 
-  Result<models::SearchPage> Find(const Context& ctx, const std::vector<std::string>& stems,
-                                  std::int64_t offset, std::int64_t limit) override {
+  Result<models::SearchPage> Find(const Context& ctx,
+                                  const models::SearchRequest& request) override {
+    if (const auto index = store_.Current()) {
+      auto page = FindInIndex(*repository_, ctx, *index, request);
+      if (page || !page.error().Text().starts_with("search index: ")) return page;
+      // The index failed under the search (a damaged file): the database answers instead.
+      if (!indexFailed_.exchange(true)) {
+        platform::log::Print(page.error().Text() + "; searches go to the database meanwhile");
+      }
+    }
+    return FindInDatabase(ctx, request.Stems, request.Offset, request.Limit);
+  }
+
+  Error Index(const Context& ctx, const models::Article& article) override {
+    if (Error err = repository_->Save(ctx, RowOf(article))) return err;
+    return repository_->RecordChange(ctx, article.ID);
+  }
+
+  Error Forget(const Context& ctx, std::int64_t articleID) override {
+    return repository_->RecordChange(ctx, articleID);
+  }
+
+  Error CatchUp(const Context& ctx) override { return store_.CatchUp(ctx); }
+
+  Result<std::vector<models::Article>> Related(const Context& ctx, std::int64_t articleID,
+                                               std::int64_t limit) override {
+    const auto index = store_.Current();
+    if (!index) return std::vector<models::Article>{};
+    return RelatedInIndex(*repository_, ctx, *index, articleID, limit);
+  }
+
+  void KeepIndex(std::stop_token stop, std::chrono::milliseconds period) override {
+    // A rebuild that failed reads every article again: it is not tried more often than this.
+    constexpr auto kPrepareAgain = std::chrono::seconds(30);
+    store_.Prepare(Context{}, stop);
+    auto prepared = std::chrono::steady_clock::now();
+    std::mutex mu;
+    std::condition_variable_any wake;
+    std::unique_lock lock(mu);
+    for (;;) {
+      wake.wait_for(lock, stop, period, [] { return false; });
+      if (stop.stop_requested()) return;
+      // A failure is logged once and tried again next time; so is an index not made yet
+      // (the database was away at start-up).
+      if (store_.Current()) {
+        (void)store_.CatchUp(Context{});
+      } else if (std::chrono::steady_clock::now() - prepared >= kPrepareAgain) {
+        store_.Prepare(Context{}, stop);
+        prepared = std::chrono::steady_clock::now();
+      }
+    }
+  }
+
+  // The database's own full-text index, while this instance's index is being built.
+  Result<models::SearchPage> FindInDatabase(const Context& ctx,
+                                            const std::vector<std::string>& stems,
+                                            std::int64_t offset, std::int64_t limit) {
     if (stems.empty()) return models::SearchPage{};
     auto hits = repository_->Find(ctx, AllWordsTerms(stems), AnyWordTerms(stems), offset, limit);
     if (!hits) return platform::Fail(hits.error());
@@ -52,8 +114,8 @@ class searchService final : public ISearchService {
 
     std::unordered_map<std::int64_t, models::SearchResult> byID;
     for (models::Article& a : *articles) {
-      // Read after the ranking: an article deactivated in between is left out.
-      if (!a.IsActive) continue;
+      // Read after the ranking: an article that readers may no longer find is left out.
+      if (!IsSearchable(a)) continue;
       std::string snippet = SnippetOf(a, stems);
       const std::int64_t id = a.ID;
       byID.emplace(id, models::SearchResult{std::move(a), {}, std::move(snippet)});
@@ -67,10 +129,6 @@ class searchService final : public ISearchService {
       if (auto it = byID.find(id); it != byID.end()) page.Results.push_back(std::move(it->second));
     }
     return page;
-  }
-
-  Error Index(const Context& ctx, const models::Article& article) override {
-    return repository_->Save(ctx, RowOf(article));
   }
 
   Result<std::int64_t> IndexMissing(const Context& ctx, std::stop_token stop) override {
@@ -92,12 +150,15 @@ class searchService final : public ISearchService {
 
  private:
   std::shared_ptr<ISearchRepository> repository_;
+  IndexStore store_;
+  std::atomic<bool> indexFailed_{false};  // logged once
 };
 
 }  // namespace
 
-std::shared_ptr<ISearchService> Init(std::shared_ptr<ISearchRepository> repository) {
-  return std::make_shared<searchService>(std::move(repository));
+std::shared_ptr<ISearchService> Init(std::shared_ptr<ISearchRepository> repository,
+                                     std::string indexDirectory) {
+  return std::make_shared<searchService>(std::move(repository), std::move(indexDirectory));
 }
 
 }  // namespace blog::search

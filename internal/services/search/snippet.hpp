@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,5 +18,10 @@ struct Snippet {
   bool matched = false;
 };
 Snippet MakeSnippet(std::string_view text, const std::vector<std::string>& stems);
+
+// The same around the passage with the most different matching words (the first of equals),
+// a word matching when `stemOf` its folded form matches one of `stems` (StemMatches).
+Snippet MakeBestSnippet(std::string_view text, const std::vector<std::string>& stems,
+                        std::string (*stemOf)(std::string_view folded));
 
 }  // namespace blog::search

@@ -3,6 +3,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "internal/platform/text/utf8.hpp"
 #include "internal/platform/words/stemmer.hpp"
 
 namespace blog::search {
@@ -63,6 +64,29 @@ struct ThreadStemmers {
 std::string StemOf(std::string_view folded) {
   thread_local ThreadStemmers stemmers;
   return stemmers.Stem(folded);
+}
+
+std::string IndexStem(std::string_view folded) {
+  std::string stem = StemOf(folded);
+  std::u32string letters;
+  for (std::string_view rest = stem; !rest.empty();) {
+    const platform::text::CodePoint cp = platform::text::DecodeFirst(rest);
+    if (!cp.valid) return stem;
+    letters += cp.value;
+    rest.remove_prefix(cp.size);
+  }
+  constexpr std::u32string_view kVowels = U"аеиоуыэюяё";
+  const auto consonant = [&](char32_t c) {
+    return c >= U'а' && c <= U'я' && kVowels.find(c) == std::u32string_view::npos && c != U'ь' &&
+           c != U'ъ' && c != U'й';
+  };
+  const std::size_t n = letters.size();
+  if (n < 4 || !consonant(letters[n - 1]) || !consonant(letters[n - 3])) return stem;
+  if (letters[n - 2] != U'е' && letters[n - 2] != U'о') return stem;
+  letters.erase(n - 2, 1);
+  std::string out;
+  for (char32_t c : letters) out += platform::text::EncodeUtf8(c);
+  return out;
 }
 
 std::vector<StemmedWord> StemWords(std::string_view text) {

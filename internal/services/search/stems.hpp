@@ -17,6 +17,12 @@ inline constexpr std::size_t kMaxWordLetters = 60;
 // other through the English one; digits stay as they are.
 std::string StemOf(std::string_view folded);
 
+// The stem the embedded index keeps: StemOf, and for a Russian stem that ends in a consonant,
+// "о", "е" and a consonant, without that vowel, which Russian drops in other forms of the
+// word ("заглушек" and "заглушки", "узел" and "узла"). Applied alike to every word, it joins
+// such forms and parts none that StemOf joins.
+std::string IndexStem(std::string_view folded);
+
 // The words of a text with their stems.
 struct StemmedWord {
   platform::words::Word word;

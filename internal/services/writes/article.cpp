@@ -87,6 +87,12 @@ std::int64_t ReadingMinutes(const models::Article& article) {
   return static_cast<std::int64_t>(reading_time::Minutes(reading_time::CountWords(article.Text)));
 }
 
+// Once the write has committed (or may have), this instance's search index takes it in before
+// the save answers; a failure is the index's to log, and the save stands.
+void RefreshSearch(const ArticleServices& services, const Context& ctx, const Error& err) {
+  if (!err || err.Is(ErrCommitUnknown())) (void)services.search.CatchUp(ctx);
+}
+
 // The rows of a new article, inside its transaction.
 Error WriteNewArticle(const ArticleServices& services, const Context& tx,
                       const models::Article& article, const models::OptionalText& source,
@@ -168,11 +174,11 @@ platform::Result<Messages> AddArticle(const ArticleServices& services, const Con
   if (!article) return platform::Fail(article.error());
   const models::OptionalText source = SourceOf(form, format);
   std::vector<AuditChange> changes;
-  if (Error err = Commit(services.commit, ctx, actor, changes, [&](const Context& tx) {
-        return WriteNewArticle(services, tx, *article, source, tagIDs, *place, changes);
-      })) {
-    return FailedSave(err, kURL);
-  }
+  Error err = Commit(services.commit, ctx, actor, changes, [&](const Context& tx) {
+    return WriteNewArticle(services, tx, *article, source, tagIDs, *place, changes);
+  });
+  RefreshSearch(services, ctx, err);
+  if (err) return FailedSave(err, kURL);
   return messages;
 }
 
@@ -192,22 +198,26 @@ platform::Result<Messages> UpdateArticle(const ArticleServices& services, const 
   const models::OptionalText source = SourceOf(form, format);
   const std::vector<AuditChange> changes = {
       {.action = "article.edit", .objectID = article->ID, .url = article->URL}};
-  if (Error err = Commit(services.commit, ctx, actor, changes, [&](const Context& tx) {
-        return WriteEditedArticle(services, tx, id, *article, source, tagIDs, *place);
-      })) {
-    return FailedSave(err, kURL);
-  }
+  Error err = Commit(services.commit, ctx, actor, changes, [&](const Context& tx) {
+    return WriteEditedArticle(services, tx, id, *article, source, tagIDs, *place);
+  });
+  RefreshSearch(services, ctx, err);
+  if (err) return FailedSave(err, kURL);
   return messages;
 }
 
 Error DeleteArticle(const ArticleServices& services, const Context& ctx, const Actor& actor,
                     std::int64_t id) {
-  return Commit(services.commit, ctx, actor,
-                {{.action = "article.delete", .objectID = id, .url = {}}}, [&](const Context& tx) {
-                  if (Error err = services.links.DeleteByArticleID(tx, id)) return err;
-                  // The article's search row goes with it: its foreign key cascades the delete.
-                  return services.articles.Delete(tx, id);
-                });
+  Error err =
+      Commit(services.commit, ctx, actor, {{.action = "article.delete", .objectID = id, .url = {}}},
+             [&](const Context& tx) {
+               if (Error e = services.links.DeleteByArticleID(tx, id)) return e;
+               if (Error e = services.search.Forget(tx, id)) return e;
+               // The article's search row goes with it: its foreign key cascades.
+               return services.articles.Delete(tx, id);
+             });
+  RefreshSearch(services, ctx, err);
+  return err;
 }
 
 }  // namespace blog::writes

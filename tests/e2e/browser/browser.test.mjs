@@ -491,4 +491,18 @@ describe('the blog in Chromium', { skip: skip || false }, () => {
     assert.equal(await text(page, '#status'), '');
     assert.deepEqual(foreign, []);
   });
+  it('imports a WordPress export from the admin page, following it with a progress bar', async () => {
+    const page = await newPage(admin);
+    await visit(page, '/admin/import');
+    assert.equal(await text(page, 'h1'), 'Импорт и экспорт');
+    assert.equal(await page.locator('#import-progress').isVisible(), false);
+    await page.setInputFiles('#import-export', path.join(here, '..', 'import', 'fixtures', 'wordpress.xml'));
+    await page.getByRole('button', { name: 'Импортировать' }).click();
+    await page.waitForFunction(() => /статей: \d+/.test(document.getElementById('import-report').textContent));
+    assert.match(await text(page, '#import-report'), /^статей: 6\n/);
+    assert.match(await text(page, '#import-report'), /«privet-mir» записан латиницей/);
+    assert.equal(await page.locator('#import-progress').isVisible(), true);
+    assert.equal(await page.$eval('#import-bar', (bar) => bar.value === bar.max), true);
+    assert.equal(db.query("SELECT COUNT(*) FROM article WHERE url = 'privet-mir'"), '1');
+  });
 });

@@ -41,7 +41,9 @@ class ScheduledPublishing : public ::testing::Test {
                            << "\nDB_NAME=" << s.name << "\nDB_USER=" << s.user
                            << "\nDB_PASSWORD=" << s.password
                            << "\nADMIN_USER=admin\nADMIN_PASSWORD=secret\nSITE_URL=http://blog.test"
-                           << "\nCACHE_SYNC_MS=20\nSCHEDULED_PUBLISHING=" << scheduling << "\n";
+                           << "\nCACHE_SYNC_MS=20\nSCHEDULED_PUBLISHING=" << scheduling
+                           << "\nSEARCH_INDEX_DIR=" << (config_.string() + ".index")
+                           << "\nRELATED_ARTICLES=3\n";
     // The templates and migrations are found from cmd/app, as the server finds them.
     saved_ = fs::current_path();
     fs::current_path(saved_ / "cmd/app");
@@ -60,6 +62,7 @@ class ScheduledPublishing : public ::testing::Test {
     sp_.reset();
     if (!saved_.empty()) fs::current_path(saved_);
     fs::remove(config_);
+    fs::remove_all(config_.string() + ".index");
   }
 
   http::Response Send(std::string method, std::string target, std::string body = {}) {
@@ -129,13 +132,19 @@ TEST_F(ScheduledPublishing, AnArticleAheadOfItsTimeIsHiddenUntilThenAndShowsOnce
   // Its time comes: the cached pages go, through the shared generation.
   const std::string before = Generation();
   clock_->now = sys_days{2027y / January / 3} + 9h;
+  bool bumped = false;
+  for (int i = 0; i < 200 && !bumped; ++i) {
+    bumped = Generation() != before;
+    if (!bumped) std::this_thread::sleep_for(milliseconds(25));
+  }
+  EXPECT_TRUE(bumped);
+  // The cache is emptied right after the bump (and by the generation's own read).
   bool shown = false;
   for (int i = 0; i < 200 && !shown; ++i) {
     shown = Send("GET", "/").Body().find("/article/later") != std::string::npos;
     if (!shown) std::this_thread::sleep_for(milliseconds(25));
   }
   EXPECT_TRUE(shown);
-  EXPECT_NE(Generation(), before);
   EXPECT_EQ(Send("GET", "/article/later").Status(), 200);
   EXPECT_THAT(Send("GET", "/tag/soon").Body(), HasSubstr("/article/later"));
   EXPECT_THAT(Send("GET", "/feed.xml").Body(), HasSubstr("later"));

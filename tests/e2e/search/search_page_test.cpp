@@ -55,10 +55,11 @@ class SearchPage : public ::testing::Test {
     ASSERT_TRUE(e2e::StartSite(app_, options));
   }
 
-  // Waits, a bounded time, until the start-up indexing has logged that it is done.
-  void WaitIndexed() {
+  // Waits, a bounded time, until the start-up indexing has logged `line`: by default that the
+  // instance's own index (fresh in each tree the test starts) has been built.
+  void WaitIndexed(std::string_view line = "rebuilt from the database") {
     for (int i = 0; i < 1200; ++i) {  // 30 s: a loaded machine is slow
-      if (Contains(app_->Stderr(), "search index: ")) return;
+      if (Contains(app_->Stderr(), line)) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     ADD_FAILURE() << "no indexing line; stderr:\n" << app_->Stderr();
@@ -75,15 +76,15 @@ TEST_F(SearchPage, StartUpIndexesArticlesWithoutARowAndARestartAddsNewOnes) {
   e2e::InsertArticle(*db_, {.url = "cache", .title = "Кэширование", .text = "<p>Про пул.</p>"});
   e2e::InsertArticle(*db_, {.url = "hidden", .title = "Кэш", .active = false});
   Start();
+  WaitIndexed("search index: 2 articles");
   WaitIndexed();
-  EXPECT_TRUE(Contains(app_->Stderr(), "search index: 2 articles")) << app_->Stderr();
   EXPECT_EQ(Results(Page(Search("кэша")).body), std::vector<std::string>{"cache"});
 
   app_->Stop();
   e2e::InsertArticle(*db_, {.url = "pool", .title = "Пул соединений"});
   Start();
+  WaitIndexed("search index: 1 articles");
   WaitIndexed();
-  EXPECT_TRUE(Contains(app_->Stderr(), "search index: 1 articles")) << app_->Stderr();
   EXPECT_EQ(Results(Page(Search("пул")).body), (std::vector<std::string>{"pool", "cache"}));
 }
 
@@ -261,3 +262,41 @@ TEST_F(SearchPage, BrowsersFindTheSearchDescriptionOnlyWithSiteURL) {
 }
 
 }  // namespace
+
+TEST_F(SearchPage, CorrectionsFacetsAndRelatedArticlesOnThePages) {
+  const auto server = e2e::InsertArticle(
+      *db_,
+      {.url = "server", .title = "Сервер под нагрузкой", .text = "<p>Кэширование ответов.</p>"});
+  const auto cache = e2e::InsertArticle(
+      *db_, {.url = "cache", .title = "Кэширование", .text = "<p>Кэширование на сервере.</p>"});
+  e2e::InsertArticle(*db_, {.url = "other", .title = "Другое", .text = "<p>Про сеть.</p>"});
+  const auto web = e2e::InsertTag(*db_, "web", "Веб");
+  e2e::Link(*db_, server, web);
+  e2e::Link(*db_, cache, web);
+  Start({"RELATED_ARTICLES=1"});
+  WaitIndexed();
+
+  const std::string layout = Page("/search?q=cthdth").body;
+  EXPECT_TRUE(Contains(layout,
+                       "Показаны результаты по запросу «сервер». <a "
+                       "href=\"/search?q=cthdth&amp;typed=1\">Искать «cthdth»</a>"))
+      << layout;
+  EXPECT_EQ(Results(Page("/search?q=cthdth&typed=1").body), std::vector<std::string>{});
+
+  const std::string misspelled = Page(Search("кэширвание")).body;
+  EXPECT_TRUE(Contains(misspelled, "Возможно, вы имели в виду «<a href=\"/search?q=" +
+                                       Encoded("кэширование") + "\">кэширование</a>»"))
+      << misspelled;
+
+  const std::string any = Page(Search("сервер жираф")).body;
+  EXPECT_TRUE(Contains(any, "Ни в одной статье нет всех слов запроса")) << any;
+
+  const std::string faceted = Page(Search("кэширование")).body;
+  EXPECT_TRUE(Contains(faceted, "&amp;tag=web\">Веб (2)</a>")) << faceted;
+  EXPECT_EQ(Results(Page(Search("сеть") + "&tag=web").body), std::vector<std::string>{});
+  EXPECT_EQ(Page(Search("кэш") + "&tag=no-such-tag").status, 200);
+
+  const std::string article = Page("/article/cache").body;
+  EXPECT_TRUE(Contains(article, "Похожие статьи")) << article;
+  EXPECT_TRUE(Contains(article, "<a href=\"/article/server\">")) << article;
+}

@@ -1,7 +1,10 @@
 // A reader's search query, as the search page reads it: cut and split into stems, turned into
 // the full-text terms, and marked in a snippet of a text and of the query itself (as if an
 // article held it, HTML included). The terms must hold only prefixed stems with their
-// operators, and the snippet no markup but <mark>.
+// operators, and the snippet no markup but <mark>. Then the query goes through the embedded
+// index's whole path (its parse, the other layout, corrections, facets) over the judged set's
+// articles, as exactly typed and not: it must answer a page of at most ten results whose
+// snippets hold no markup but <mark>.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,9 +12,17 @@
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
 #include "internal/platform/words/plain_text.hpp"
+#include "internal/services/search/index_search.hpp"
+#include "internal/services/search/index_store.hpp"
 #include "internal/services/search/query.hpp"
 #include "internal/services/search/snippet.hpp"
+#include "tests/support/search_judged/judged_set.hpp"
 
 namespace {
 
@@ -43,6 +54,42 @@ void CheckMarkup(std::string html) {
   if (html.find_first_of("<>\"") != std::string::npos) std::abort();
 }
 
+// The judged set's index, built once in a directory of this process's own.
+struct JudgedIndex {
+  std::shared_ptr<blog::ISearchRepository> repository = test_support::judged::Repository();
+  std::string dir;
+  std::unique_ptr<blog::search::IndexStore> store;
+
+  JudgedIndex() {
+    const char* tmp = std::getenv("TMPDIR");
+    dir = std::string(tmp ? tmp : "/tmp") + "/fuzz-search-" + std::to_string(::getpid());
+    store = std::make_unique<blog::search::IndexStore>(dir, repository);
+    store->Prepare(platform::Context{}, {});
+    if (!store->Current()) std::abort();
+  }
+  ~JudgedIndex() {
+    store.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+};
+
+void CheckIndexPath(const blog::search::Query& q) {
+  static JudgedIndex judged;
+  for (const bool asTyped : {false, true}) {
+    auto page =
+        blog::search::FindInIndex(*judged.repository, platform::Context{}, *judged.store->Current(),
+                                  {.Text = q.text,
+                                   .Stems = q.stems,
+                                   .TagURL = "tag-1",
+                                   .AsTyped = asTyped,
+                                   .Offset = 0,
+                                   .Limit = 10});
+    if (!page || page->Results.size() > 10) std::abort();
+    for (const auto& r : page->Results) CheckMarkup(r.SnippetHTML);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -53,5 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckTerms(blog::search::AnyWordTerms(q.stems), false);
   CheckMarkup(blog::search::MakeSnippet("Сбросить кэш базы <данных> & \"пул\"", q.stems).html);
   CheckMarkup(blog::search::MakeSnippet(platform::words::PlainText(raw), q.stems).html);
+  CheckIndexPath(q);
   return 0;
 }

@@ -4,6 +4,8 @@
 #include <unistd.h>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <latch>
 #include <set>
 #include <thread>
@@ -244,6 +246,65 @@ TEST(Server, BodyLimitIs4MiB) {
   }
   EXPECT_EQ(rec.Get(), (std::vector<std::string>{"413 Request Entity Too Large",
                                                  "413 Request Entity Too Large"}));
+}
+
+TEST(Server, ALargeBodyRouteStreamsItsBodyIntoAFileAndEveryOtherKeepsTheLimit) {
+  Recorded rec;
+  auto app = TestApp(&rec);
+  constexpr std::uint64_t kLarge = 16u << 20;
+  app->LargeBody("/upload", kLarge);
+  app->Endpoint(kPost, "/upload", [](Context& c) {
+    const std::string path(c.BodyFile());
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const bool same = bytes == std::string(bytes.size(), 'u');
+    c.Res().SetBody(std::to_string(bytes.size()) + " " + std::to_string(c.Body().size()) + " " +
+                    (same ? "same " : "changed ") + path);
+    return Error();
+  });
+  Served s(std::move(app));
+  auto c = s.Connect();
+  auto r = c->Request("POST", "/upload", {}, std::string(10u << 20, 'u'));
+  ASSERT_TRUE(r) << c->LastError();
+  EXPECT_TRUE(r->body.starts_with("10485760 0 same /")) << r->body;
+  const std::string path = r->body.substr(r->body.rfind(' ') + 1);
+  for (int i = 0; i < 200 && std::filesystem::exists(path); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  std::string chunked =
+      "POST /upload?x=1 HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+  for (int i = 0; i < 6; ++i) chunked += "100000\r\n" + std::string(1 << 20, 'u') + "\r\n";
+  ASSERT_TRUE(c->SendRaw(chunked + "0\r\n\r\n"));
+  r = c->Read();
+  ASSERT_TRUE(r) << c->LastError();
+  EXPECT_TRUE(r->body.starts_with("6291456 0 same ")) << r->body;
+
+  {  // past the route's own limit, announced or in chunks
+    auto big = s.Connect();
+    ASSERT_TRUE(big->SendRaw("POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                             std::to_string(kLarge + 1) + "\r\n\r\n"));
+    ASSERT_TRUE(big->Read());
+    auto chunks = s.Connect();
+    std::string req = "POST /upload HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (int i = 0; i < 17; ++i) req += "100000\r\n" + std::string(1 << 20, 'u') + "\r\n";
+    chunks->SendRaw(req + "0\r\n\r\n");
+    ASSERT_TRUE(chunks->Read());
+  }
+  {  // every other route keeps 4 MiB
+    auto other = s.Connect();
+    ASSERT_TRUE(
+        other->SendRaw("POST /size HTTP/1.1\r\nHost: x\r\nContent-Length: 4194305\r\n\r\n"));
+    ASSERT_TRUE(other->Read());
+    auto chunks = s.Connect();
+    std::string req = "POST /size HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (int i = 0; i < 5; ++i) req += "100000\r\n" + std::string(1 << 20, 's') + "\r\n";
+    chunks->SendRaw(req + "0\r\n\r\n");
+    ASSERT_TRUE(chunks->Read());
+    auto get = s.Connect();
+    ASSERT_TRUE(get->SendRaw("GET /upload HTTP/1.1\r\nHost: x\r\nContent-Length: 4194305\r\n\r\n"));
+    ASSERT_TRUE(get->Read());
+  }
+  EXPECT_EQ(rec.Get(), std::vector<std::string>(5, "413 Request Entity Too Large"));
 }
 
 TEST(Server, ACleanCloseCausesNothingAndATruncatedRequestIsABadRequest) {

@@ -23,7 +23,8 @@ class SearchIndex : public ::testing::Test {
                                              .port = s.port,
                                              .database = s.name});
     ASSERT_TRUE(pool) << pool.error().Text();
-    search_ = Init(repositories::NewSearchRepository(*pool));
+    // No index is prepared here: these searches take the database's own path.
+    search_ = Init(repositories::NewSearchRepository(*pool), ::testing::TempDir());
   }
 
   // Adds an article behind the index's back and returns it as stored.
@@ -45,9 +46,19 @@ class SearchIndex : public ::testing::Test {
     return a;
   }
 
+  static models::SearchRequest Request(std::string_view query, std::int64_t offset = 0,
+                                       std::int64_t limit = 10) {
+    return {.Text = std::string(query),
+            .Stems = ParseQuery(query).stems,
+            .TagURL = {},
+            .AsTyped = false,
+            .Offset = offset,
+            .Limit = limit};
+  }
+
   std::vector<std::string> Found(std::string_view query, std::int64_t offset = 0,
                                  std::int64_t limit = 10) {
-    auto page = search_->Find(ctx_, ParseQuery(query).stems, offset, limit);
+    auto page = search_->Find(ctx_, Request(query, offset, limit));
     EXPECT_TRUE(page) << page.error().Text();
     std::vector<std::string> urls;
     if (page) {
@@ -92,7 +103,7 @@ TEST_F(SearchIndex, TitleMatchesRankFirstAndInactiveArticlesAreNeverFound) {
   ASSERT_FALSE(search_->Index(ctx_, Add("hidden", "Индексы", "<p>индекс</p>", false)));
   EXPECT_EQ(Found("индекс"), (Urls{"title", "body"}));
 
-  auto page = search_->Find(ctx_, ParseQuery("индекс").stems, 1, 10);
+  auto page = search_->Find(ctx_, Request("индекс", 1, 10));
   ASSERT_TRUE(page);
   EXPECT_EQ(page->Total, 2);
   EXPECT_EQ(page->Results.size(), 1u);
@@ -134,7 +145,7 @@ TEST_F(SearchIndex, SnippetsAndTagsComeWithTheResults) {
                 "INSERT INTO article_tag VALUES (" +
                 std::to_string(a.ID) + ", 1), (" + std::to_string(a.ID) + ", 2)"),
       "");
-  auto page = search_->Find(ctx_, ParseQuery("кэша").stems, 0, 10);
+  auto page = search_->Find(ctx_, Request("кэша"));
   ASSERT_TRUE(page);
   ASSERT_EQ(page->Results.size(), 1u);
   EXPECT_EQ(page->Results[0].SnippetHTML, "Текст про <mark>кэш</mark> &amp; память");

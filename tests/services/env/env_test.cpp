@@ -415,6 +415,16 @@ TEST(EnvOptionalSettingsTest, GoodValuesReachTheirGetters) {
   auto env = InitWith({"-config", path.c_str()});
   ASSERT_TRUE(env) << env.error().Text();
   EXPECT_EQ((*env)->GetAdminAllow(), "127.0.0.1,10.0.0.0/8,::1");
+  EXPECT_EQ((*env)->GetSearchIndexDir(), "../../.local/search") << "the default";
+  EXPECT_EQ((*env)->GetRelatedArticles(), 0u) << "the default";
+
+  TempDir search;
+  auto set =
+      InitWith({"-config",
+                search.Write(".env", "SEARCH_INDEX_DIR=/srv/index\nRELATED_ARTICLES=3\n").c_str()});
+  ASSERT_TRUE(set) << set.error().Text();
+  EXPECT_EQ((*set)->GetSearchIndexDir(), "/srv/index");
+  EXPECT_EQ((*set)->GetRelatedArticles(), 3u);
 }
 
 TEST(EnvOptionalSettingsTest, BadValuesAreAnErrorNamingTheKey) {
@@ -447,6 +457,9 @@ TEST(EnvOptionalSettingsTest, BadValuesAreAnErrorNamingTheKey) {
       {"DB_IDLE_CONNECTIONS=100001", "DB_IDLE_CONNECTIONS"},
       {"ADMIN_ALLOW=localhost", "ADMIN_ALLOW"},
       {"ADMIN_ALLOW=10.0.0.0/33", "ADMIN_ALLOW"},
+      {"RELATED_ARTICLES=-1", "RELATED_ARTICLES"},
+      {"RELATED_ARTICLES=three", "RELATED_ARTICLES"},
+      {"RELATED_ARTICLES=21", "RELATED_ARTICLES"},
   };
   for (const auto& [line, key] : cases) {
     TempDir dir;

@@ -103,7 +103,7 @@ const std::vector<Sequence>& Sequences() {
       {.name = "delete article",
        .setup = Nothing,
        .run = [](Fakes& f) { return NoMessages(DeleteArticle(f.Articles(), {}, kActor, 4)); },
-       .journal = {"BEGIN", "links.DeleteByArticleID 4", "articles.Delete 4",
+       .journal = {"BEGIN", "links.DeleteByArticleID 4", "search.Forget 4", "articles.Delete 4",
                    Audit("article.delete 4"), "generation.Bump", "COMMIT",
                    "cache.Empty everywhere"}},
       {.name = "add tag",

@@ -33,6 +33,8 @@ struct FakeEnv : blog::IEnv {
   std::string admin_password_hash;
   bool article_toc = false, reading_time = false, typography = false;
   bool scheduled_publishing = false;
+  std::string search_index_dir;
+  std::size_t related_articles = 0;
 
   const std::string& GetAdminEmail() const override { return admin_email; }
   const std::string& GetAdminPassword() const override { return admin_password; }
@@ -69,6 +71,8 @@ struct FakeEnv : blog::IEnv {
   bool IsReadingTimeEnabled() const override { return reading_time; }
   bool IsTypographyEnabled() const override { return typography; }
   bool IsScheduledPublishingEnabled() const override { return scheduled_publishing; }
+  const std::string& GetSearchIndexDir() const override { return search_index_dir; }
+  std::size_t GetRelatedArticles() const override { return related_articles; }
 };
 
 }  // namespace test_support

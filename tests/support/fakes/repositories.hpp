@@ -253,14 +253,24 @@ struct FakeSearch : blog::ISearchService {
   platform::Error Index(const platform::Context&, const blog::models::Article& article) override {
     return journal.Record("search.Index", std::to_string(article.ID));
   }
+  platform::Error Forget(const platform::Context&, std::int64_t articleID) override {
+    return journal.Record("search.Forget", std::to_string(articleID));
+  }
+  // The instance's own index, after a commit: nothing the sequences' journal follows.
+  platform::Error CatchUp(const platform::Context&) override { return {}; }
   platform::Result<blog::models::SearchPage> Find(const platform::Context&,
-                                                  const std::vector<std::string>&, std::int64_t,
-                                                  std::int64_t) override {
+                                                  const blog::models::SearchRequest&) override {
     return platform::Fail(NotFaked());
+  }
+  platform::Result<std::vector<blog::models::Article>> Related(const platform::Context&,
+                                                               std::int64_t,
+                                                               std::int64_t) override {
+    return std::vector<blog::models::Article>{};
   }
   platform::Result<std::int64_t> IndexMissing(const platform::Context&, std::stop_token) override {
     return platform::Fail(NotFaked());
   }
+  void KeepIndex(std::stop_token, std::chrono::milliseconds) override {}
 };
 
 struct FakeMedia : blog::IMediaRepository {

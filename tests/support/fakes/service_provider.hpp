@@ -27,12 +27,55 @@ struct FakeStats : blog::IStats {
   blog::MailStats FailureMails() const override { return {}; }
 };
 
+// Remembers nothing and knows no old address.
+struct FakeImports : blog::IImportRepository, blog::IOldAddressRepository {
+  platform::Result<std::optional<std::int64_t>> FindArticle(const platform::Context&,
+                                                            std::string_view,
+                                                            std::string_view) override {
+    return std::nullopt;
+  }
+  platform::Error RememberArticle(const platform::Context&, std::string_view, std::string_view,
+                                  std::int64_t) override {
+    return {};
+  }
+  platform::Result<bool> AddOldAddress(const platform::Context&, std::string_view,
+                                       std::optional<std::int64_t>,
+                                       std::optional<std::int64_t>) override {
+    return true;
+  }
+  platform::Result<std::optional<blog::OldAddressTarget>> Find(const platform::Context&,
+                                                               std::string_view) override {
+    return std::nullopt;
+  }
+};
+
+// Holds no rows.
+struct FakeBackup : blog::IBackupRepository {
+  platform::Result<std::vector<blog::TableRow>> Read(const platform::Context&,
+                                                     const blog::TableSpec&, const blog::TableRow&,
+                                                     std::size_t) override {
+    return std::vector<blog::TableRow>();
+  }
+  platform::Error Insert(const platform::Context&, const blog::TableSpec&,
+                         const std::vector<blog::TableRow>&) override {
+    return {};
+  }
+  platform::Result<bool> IsEmpty(const platform::Context&, const blog::TableSpec&) override {
+    return true;
+  }
+  platform::Error DeleteAll(const platform::Context&, const blog::TableSpec&) override {
+    return {};
+  }
+};
+
 // The container over the fakes: each getter hands out the fake of its service.
 struct FakeServiceProvider : blog::IServiceProvider {
   Fakes& fakes;
   mutable FakeMailer mailer;
   mutable FakeFailureMailer failureMailer;
   FakeStats stats;
+  mutable FakeImports imports;
+  mutable FakeBackup backup;
 
   explicit FakeServiceProvider(Fakes& f) : fakes(f) {}
 
@@ -61,6 +104,9 @@ struct FakeServiceProvider : blog::IServiceProvider {
     return fakes.reading;
   }
   std::shared_ptr<const blog::IClock> clock = std::make_shared<blog::SystemClock>();
+  blog::IImportRepository& GetImportRepository() const override { return imports; }
+  blog::IOldAddressRepository& GetOldAddressRepository() const override { return imports; }
+  blog::IBackupRepository& GetBackupRepository() const override { return backup; }
 };
 
 }  // namespace test_support
