@@ -3,7 +3,9 @@
 -- (the BLOG_BENCH_RUN prefix). With BLOG_BENCH_WRITE_ARTICLE (an id) and
 -- BLOG_BENCH_WRITE_ARTICLE_URL (its URL) the writes save that article instead, with a new title
 -- each time (unpublished: an article save empties the whole page-data cache, and the pages the
--- readers read stay as they are). BLOG_BENCH_DELAY_MS, when set, paces each connection.
+-- readers read stay as they are). With BLOG_BENCH_WRITE_TAG (an id) and BLOG_BENCH_WRITE_TAG_URL
+-- (its URL) the writes rename that tag, keeping its URL (a tag that articles carry: each rename
+-- empties the whole cache). BLOG_BENCH_DELAY_MS, when set, paces each connection.
 local function list(name)
   local items = {}
   for item in string.gmatch(os.getenv(name) or "", "[^,]+") do items[#items + 1] = item end
@@ -17,6 +19,8 @@ local write_percent = tonumber(os.getenv("BLOG_BENCH_WRITE_PERCENT") or "5")
 local run = os.getenv("BLOG_BENCH_RUN") or "run"
 local article = os.getenv("BLOG_BENCH_WRITE_ARTICLE")
 local article_url = os.getenv("BLOG_BENCH_WRITE_ARTICLE_URL")
+local tag = os.getenv("BLOG_BENCH_WRITE_TAG")
+local tag_url = os.getenv("BLOG_BENCH_WRITE_TAG_URL")
 local write_headers = {
   ["Authorization"] = os.getenv("BLOG_BENCH_AUTH"),
   ["Content-Type"] = "application/x-www-form-urlencoded",
@@ -49,6 +53,10 @@ function request()
                         "title=" .. name .. "&url=" .. article_url ..
                         "&image=%2Fimg%2Fcover.svg&text=%3Cp%3E" .. name ..
                         "%3C%2Fp%3E&publish_time=2024-01-01")
+    end
+    if tag then
+      return wrk.format("POST", "/admin/tag/edit/" .. tag, write_headers,
+                        "tag=" .. name .. "&url=" .. tag_url)
     end
     return wrk.format("POST", "/admin/tag/add", write_headers, "tag=" .. name .. "&url=" .. name)
   end

@@ -34,8 +34,9 @@ started=()   # pids of what this script started, stopped in reverse order
 db_dir=$work/db
 app_pid='' db_pid='' app_port='' admin_auth=''
 # A script may set these (taskset lists) before starting anything: the server and nginx then
-# run on the one set, wrk on the other.
-server_cpus='' wrk_cpus=''
+# run on the one set, wrk on the other. BLOG_BENCH_SERVER_CPUS and BLOG_BENCH_WRK_CPUS set them
+# from outside (on a shared machine, the cpus kept for measuring).
+server_cpus=${BLOG_BENCH_SERVER_CPUS:-} wrk_cpus=${BLOG_BENCH_WRK_CPUS:-}
 
 # The command prefix that confines a process to the cpu list $1 (nothing when it is empty).
 on_cpus() { [ -z "$1" ] || echo "taskset -c $1"; }
@@ -221,9 +222,11 @@ wrk_run() {
 rps_of() { awk '/^Requests\/sec:/ {print $2}' "$work/wrk-$1.txt"; }
 requests_of() { awk '/ requests in / {print $1}' "$work/wrk-$1.txt"; }
 
-# p99 latency in milliseconds.
-p99_of() {
-  awk '$1 == "99%" {
+# p99 latency in milliseconds; p999_of the 99.9th percentile, from runs with latency.lua.
+p99_of() { percentile_of "$1" 99%; }
+p999_of() { percentile_of "$1" 99.9%; }
+percentile_of() {
+  awk -v p="$2" '$1 == p {
     v = $2; u = v; sub(/[0-9.]+/, "", u); sub(/[a-z]+$/, "", v)
     if (u == "us") v /= 1000; else if (u == "s") v *= 1000; else if (u == "m") v *= 60000
     printf "%.2f", v }' "$work/wrk-$1.txt"

@@ -14,6 +14,7 @@
 #include "internal/server/operations/sources.hpp"
 #include "internal/server/server.hpp"
 #include "internal/service_provider/service_provider.hpp"
+#include "internal/services/pictures/background.hpp"
 #include "internal/services/reading/background.hpp"
 #include "internal/services/search/background.hpp"
 
@@ -70,6 +71,7 @@ int main(int argc, char* argv[]) {
   std::jthread reading;
   if (env.IsReadingTimeEnabled()) reading = blog::reading::FillMissingInBackground(*sp);
   std::jthread keeping = blog::search::KeepIndexInBackground(*sp);
+  std::jthread pictures = blog::pictures::ProcessStoredInBackground(*sp);
 
   const std::string signal = platform::shutdown::SignalName(stop.Wait());
   const auto asked = std::chrono::steady_clock::now();
@@ -85,6 +87,8 @@ int main(int argc, char* argv[]) {
   indexing.join();
   keeping.request_stop();  // between two batches of a rebuild, or at once while it waits
   keeping.join();
+  pictures.request_stop();  // it stops between two pictures
+  pictures.join();
   // Once the server answers no more, pending failure mails go, within what is left.
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
       asked + kShutdownLimit - kExitMargin - std::chrono::steady_clock::now());

@@ -54,12 +54,20 @@ platform::Value ToValue(const MediaDTO& r) {
                                                  {"Size", r.Size},
                                                  {"Markdown", r.Markdown},
                                                  {"HTML", r.HTML},
+                                                 {"Variants", ToValue(r.Variants)},
+                                                 {"Responsive", r.Responsive},
                                              });
+}
+
+platform::Value ToValue(const MediaVariantDTO& r) {
+  return platform::Value::Record("MediaVariantDTO",
+                                 {{"Address", r.Address}, {"Label", r.Label}, {"Size", r.Size}});
 }
 
 platform::Value ToValue(const std::vector<ArticleDTO>& records) { return ListOf(records); }
 platform::Value ToValue(const std::vector<ArticlePreviewDTO>& records) { return ListOf(records); }
 platform::Value ToValue(const std::vector<TagDTO>& records) { return ListOf(records); }
 platform::Value ToValue(const std::vector<MediaDTO>& records) { return ListOf(records); }
+platform::Value ToValue(const std::vector<MediaVariantDTO>& records) { return ListOf(records); }
 
 }  // namespace blog::dto

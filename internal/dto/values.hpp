@@ -15,11 +15,13 @@ platform::Value ToValue(const ArticleDTO& r);
 platform::Value ToValue(const ArticlePreviewDTO& r);
 platform::Value ToValue(const TagDTO& r);
 platform::Value ToValue(const MediaDTO& r);
+platform::Value ToValue(const MediaVariantDTO& r);
 
 // A list value of the records, in the same order.
 platform::Value ToValue(const std::vector<ArticleDTO>& records);
 platform::Value ToValue(const std::vector<ArticlePreviewDTO>& records);
 platform::Value ToValue(const std::vector<TagDTO>& records);
 platform::Value ToValue(const std::vector<MediaDTO>& records);
+platform::Value ToValue(const std::vector<MediaVariantDTO>& records);
 
 }  // namespace blog::dto

@@ -38,6 +38,9 @@ class IBackupRepository {
                                  const std::vector<TableRow>& rows) = 0;
   virtual platform::Result<bool> IsEmpty(const platform::Context& ctx, const TableSpec& table) = 0;
   virtual platform::Error DeleteAll(const platform::Context& ctx, const TableSpec& table) = 0;
+  // Logs every article now in the database as changed, under a new search change number, so
+  // that each instance's search index reads them again.
+  virtual platform::Error MarkArticlesChanged(const platform::Context& ctx) = 0;
 };
 
 }  // namespace blog

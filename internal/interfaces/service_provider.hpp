@@ -13,6 +13,7 @@
 #include "internal/interfaces/imports.hpp"
 #include "internal/interfaces/mailer.hpp"
 #include "internal/interfaces/media.hpp"
+#include "internal/interfaces/pictures.hpp"
 #include "internal/interfaces/repositories.hpp"
 #include "internal/interfaces/search.hpp"
 #include "internal/interfaces/series.hpp"
@@ -55,6 +56,8 @@ class IServiceProvider {
   virtual IOldAddressRepository& GetOldAddressRepository() const = 0;
   // The rows of export and restore.
   virtual IBackupRepository& GetBackupRepository() const = 0;
+  // The processing of uploaded pictures, on worker threads of its own.
+  virtual IPictureService& GetPictureService() const = 0;
 };
 
 }  // namespace blog

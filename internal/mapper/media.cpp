@@ -28,6 +28,15 @@ std::string SizeInWords(std::int64_t bytes) {
   return text + std::string(unit);
 }
 
+std::string VariantLabel(const models::MediaVariant& v) {
+  std::string format = v.MediaType == "image/avif"   ? "AVIF"
+                       : v.MediaType == "image/webp" ? "WebP"
+                                                     : "JPEG";
+  const std::string size = std::to_string(v.Width) + "×" + std::to_string(v.Height);
+  if (v.Purpose == models::kCoverVariant) return "обложка " + format + " " + size;
+  return format + " " + size;
+}
+
 }  // namespace
 
 std::string MediaAddress(const models::Media& m) {
@@ -35,7 +44,14 @@ std::string MediaAddress(const models::Media& m) {
          std::string(ExtensionOf(m.MediaType));
 }
 
-std::vector<dto::MediaDTO> ConvertMediaModelsToDTO(const std::vector<models::Media>& m) {
+std::string MediaVariantAddress(const models::Media& m, const models::MediaVariant& v) {
+  const std::string base = "/media/" + std::to_string(m.ID) + "-" + m.Name + ".";
+  if (v.Purpose == models::kCoverVariant) return base + "cover.jpg";
+  return base + std::to_string(v.Width) + "." + std::string(ExtensionOf(v.MediaType));
+}
+
+std::vector<dto::MediaDTO> ConvertMediaModelsToDTO(
+    const std::vector<models::Media>& m, const std::vector<models::MediaVariant>& variants) {
   std::vector<dto::MediaDTO> out;
   out.reserve(m.size());
   for (const models::Media& media : m) {
@@ -51,7 +67,15 @@ std::vector<dto::MediaDTO> ConvertMediaModelsToDTO(const std::vector<models::Med
         .Markdown = "![" + media.Name + "](" + address + ")",
         .HTML = "<img src=\"" + address + "\" alt=\"\" width=\"" + std::to_string(media.Width) +
                 "\" height=\"" + std::to_string(media.Height) + "\">",
+        .Variants = {},
+        .Responsive = {},
     });
+    for (const models::MediaVariant& v : variants) {
+      if (v.MediaID != media.ID) continue;
+      out.back().Variants.push_back({.Address = MediaVariantAddress(media, v),
+                                     .Label = VariantLabel(v),
+                                     .Size = SizeInWords(v.Size)});
+    }
   }
   return out;
 }

@@ -72,6 +72,18 @@ class backupRepository final : public IBackupRepository {
     return Written(db->Exec(ctx, "DELETE FROM " + std::string(table.name), {}));
   }
 
+  platform::Error MarkArticlesChanged(const platform::Context& ctx) override {
+    // As an article save does: the generation's row lock orders the number among the writes.
+    if (platform::Error err = Written(db->Exec(
+            ctx, "UPDATE cache_generation SET generation = generation + 1 WHERE id = 1", {})))
+      return err;
+    return Written(db->Exec(ctx,
+                            "INSERT IGNORE INTO article_search_change (change_number, article_id) "
+                            "SELECT g.generation, a.id FROM cache_generation g JOIN article a "
+                            "WHERE g.id = 1",
+                            {}));
+  }
+
  private:
   std::shared_ptr<platform::mysql::Pool> db;
 };

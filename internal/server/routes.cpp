@@ -63,7 +63,9 @@ writes::TagServices TagServicesOf(const IServiceProvider& sp) {
 }
 
 writes::MediaServices MediaServicesOf(const IServiceProvider& sp) {
-  return {.commit = CommitServicesOf(sp), .media = sp.GetMediaRepository()};
+  return {.commit = CommitServicesOf(sp),
+          .media = sp.GetMediaRepository(),
+          .pictures = sp.GetPictureService()};
 }
 
 writes::ImportServices ImportServicesOf(const IServiceProvider& sp) {

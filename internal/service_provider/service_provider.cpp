@@ -23,6 +23,7 @@
 #include "internal/services/env/env.hpp"
 #include "internal/services/mailer/failure_mailer.hpp"
 #include "internal/services/mailer/mailer.hpp"
+#include "internal/services/pictures/pictures.hpp"
 #include "internal/services/search/search.hpp"
 
 namespace blog::service_provider {
@@ -31,6 +32,8 @@ namespace {
 
 // How often, without CACHE_SYNC_MS, the instance looks for a scheduled article whose time came.
 constexpr std::chrono::milliseconds kPublicationLookPeriod{1000};
+// Pictures processed at once: each may take some 200 MiB while a 24-megapixel photo is decoded.
+constexpr unsigned kPictureWorkers = 2;
 
 class Stats final : public IStats {
  public:
@@ -92,6 +95,8 @@ class ServiceProvider final : public IServiceProvider {
   std::shared_ptr<IImportRepository> importRepository;
   std::shared_ptr<IOldAddressRepository> oldAddressRepository;
   std::shared_ptr<IBackupRepository> backupRepository;
+  // Last, so that its workers end before the services they use.
+  std::shared_ptr<IPictureService> pictures;
 
   IArticleRepository& GetArticleRepository() const override { return *articleRepository; }
   IArticleTagRepository& GetArticleTagRepository() const override { return *articleTagRepository; }
@@ -120,6 +125,7 @@ class ServiceProvider final : public IServiceProvider {
   IImportRepository& GetImportRepository() const override { return *importRepository; }
   IOldAddressRepository& GetOldAddressRepository() const override { return *oldAddressRepository; }
   IBackupRepository& GetBackupRepository() const override { return *backupRepository; }
+  IPictureService& GetPictureService() const override { return *pictures; }
 };
 
 }  // namespace
@@ -181,6 +187,12 @@ platform::Result<std::shared_ptr<const IServiceProvider>> Init(
   sp->failureMailer = mailer::NewFailureMailer(sp->mailer, sp->env->GetAdminEmail(),
                                                "Ошибка на сайте " + std::string(site::kDomain));
   sp->stats = std::make_shared<Stats>(*pool, sp->cache, sp->failureMailer);
+  sp->pictures = pictures::Init({.transactions = *sp->transactions,
+                                 .audit = *sp->auditRepository,
+                                 .generation = *sp->cacheGeneration,
+                                 .cache = *sp->cache,
+                                 .env = *sp->env},
+                                *sp->mediaRepository, kPictureWorkers);
   return sp;
 }
 

@@ -48,7 +48,7 @@ void Connection::Start() {
   reader_.SetLargeBodies(
       [&app = shared_.app](const Request& head) { return app.LargeBodyLimit(head); },
       shared_.app.LargestBody());
-  waker_ = LoopWaker(socket_.get_executor(), loop_.parked, LoopConnections::kMostParked);
+  waker_ = LoopWaker(socket_.get_executor(), loop_.parked, loop_.mostParked);
   // Reads after a wait for readiness must not block the loop.
   error_code ignored;
   socket_.non_blocking(true, ignored);

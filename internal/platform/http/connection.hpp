@@ -2,6 +2,7 @@
 
 // Internal to the server: included only by its own .cpp files, since it shows Asio's types.
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
@@ -159,9 +160,17 @@ class Connection : public std::enable_shared_from_this<Connection>,
 // deadline, and the idle ones (waiting for the first byte of a request) longest-idle first.
 class LoopConnections {
  public:
-  // Handlers of this loop that wait for a descriptor without holding a thread, at most
-  // kMostParked at a time (beyond that, a handler waits on its thread as any blocking call).
-  static constexpr unsigned kMostParked = 8;
+  // Handlers that wait for a descriptor without holding a thread (each holding a database
+  // connection, say), at most kMostParked in all the loops together, shared out evenly, and at
+  // least kLeastParked per loop; beyond that, a handler waits on its thread as any blocking
+  // call, and the loop serves nobody else meanwhile. With few loops a fixed few per loop left
+  // cpus idle while 64 connections missed the page cache.
+  static constexpr unsigned kMostParked = 128;
+  static constexpr unsigned kLeastParked = 8;
+  explicit LoopConnections(std::size_t loops)
+      : mostParked(
+            std::max<unsigned>(kLeastParked, kMostParked / std::max<std::size_t>(loops, 1))) {}
+  const unsigned mostParked;
   std::atomic<unsigned> parked{0};
 
   void Add(Connection& c);

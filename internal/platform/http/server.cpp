@@ -30,7 +30,7 @@ struct Server::Impl {
         loops(MakeLoops(loopCount)),
         acceptor(asio::make_strand(*loops.front())) {
     for (auto& loop : loops) {
-      shared.perLoop.push_back(std::make_unique<LoopConnections>());
+      shared.perLoop.push_back(std::make_unique<LoopConnections>(loopCount));
       sweeps.emplace_back(*loop);
     }
   }

@@ -1,26 +1,81 @@
 #include "internal/platform/text/xml_safe.hpp"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "internal/platform/text/utf8.hpp"
 
 namespace platform::text {
 
 namespace {
+
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// How many of the eight bytes at `p` stay as they are, judged a word at a time: 8 (or 7, when
+// the last byte begins a sequence that the next word ends) when they are ASCII from the space
+// on and whole two-byte sequences, as Russian text is; 0 when any byte needs a closer look.
+std::size_t PlainWord(const char* p) {
+  if constexpr (std::endian::native != std::endian::little) return 0;
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHigh = kOnes * 0x80;
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  // A byte below the space is the only one that borrows, so this is exact when it is zero.
+  if (((w - kOnes * 0x20) & ~w & kHigh) != 0) return 0;
+  const std::uint64_t high = w & kHigh;
+  const std::uint64_t bit6 = (w << 1) & kHigh;
+  const std::uint64_t leads = high & bit6;
+  const std::uint64_t continuations = high & ~bit6;
+  // Leads of two-byte sequences only (C2 to DF): bit 5 clear, and not the overlong C0 and C1.
+  const std::uint64_t bit5 = (w << 2) & kHigh;
+  const std::uint64_t anyOfBits1To4 = ((w & kOnes * 0x1E) + kOnes * 0x7F) & kHigh;
+  if ((leads & (bit5 | ~anyOfBits1To4)) != 0) return 0;
+  // Each continuation right after a lead, and each lead but the last byte's followed by one.
+  if (continuations != ((leads << 8) & kHigh)) return 0;
+  return 8 - static_cast<std::size_t>(leads >> 63);
 }
 
+}  // namespace
+
+// Stored text is nearly always clean already: it is checked a word at a time where it can be,
+// and runs of bytes that stay as they are go out in one copy each.
 std::string XmlSafe(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  while (!s.empty()) {
-    const CodePoint cp = DecodeFirst(s);
-    const char32_t c = cp.value;
-    if (!cp.valid || c == 0xFFFE || c == 0xFFFF) {
-      out += kReplacement;
-    } else if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') {
-      out.append(s.substr(0, cp.size));
+  std::size_t copied = 0;
+  std::size_t at = 0;
+  const auto skip = [&](std::size_t size, std::string_view instead) {
+    out.append(s.substr(copied, at - copied)).append(instead);
+    at += size;
+    copied = at;
+  };
+  while (at < s.size()) {
+    if (at + 8 <= s.size()) {
+      if (const std::size_t plain = PlainWord(s.data() + at)) {
+        at += plain;
+        continue;
+      }
     }
-    s.remove_prefix(cp.size);
+    const auto byte = static_cast<unsigned char>(s[at]);
+    if (byte >= 0x20 && byte < 0x80) {
+      ++at;
+    } else if (byte < 0x20) {
+      if (byte == '\t' || byte == '\n' || byte == '\r') {
+        ++at;
+      } else {
+        skip(1, {});
+      }
+    } else {
+      const CodePoint cp = DecodeFirst(s.substr(at));
+      if (!cp.valid || cp.value == 0xFFFE || cp.value == 0xFFFF) {
+        skip(cp.size, kReplacement);
+      } else {
+        at += cp.size;
+      }
+    }
   }
+  out.append(s.substr(copied));
   return out;
 }
 

@@ -31,11 +31,12 @@ struct RestoreServices {
   IBackupRepository& rows;
 };
 
-// Reads an export back in one transaction, with a journal row "backup.restore", and empties
-// the cache after it. The database's tables must be empty, unless `replace` says to delete
-// their rows first. An archive of another format or version, an entry that is not one of
-// the format's, a table or column this version does not know, or a checksum that differs
-// from the manifest's, is refused and leaves the database as it was.
+// Reads an export back in one transaction, with a journal row "backup.restore", logs the
+// articles that went and came for the search indexes, and empties the cache after it. The
+// database's tables must be empty, unless `replace` says to delete their rows first. An archive of
+// another format or version, an entry that is not one of the format's, a table or column this
+// version does not know, or a checksum that differs from the manifest's, is refused and leaves the
+// database as it was.
 platform::Result<Counts> Restore(const RestoreServices& services, const platform::Context& ctx,
                                  const Actor& actor, const std::filesystem::path& file,
                                  bool replace);

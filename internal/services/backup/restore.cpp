@@ -144,6 +144,8 @@ class Reader {
 Error Emptied(const RestoreServices& services, const platform::Context& tx, bool replace) {
   const auto tables = Tables();
   if (replace) {
+    // The articles that go must leave the search indexes too.
+    if (Error err = services.rows.MarkArticlesChanged(tx)) return err;
     for (auto table = tables.rbegin(); table != tables.rend(); ++table) {
       if (Error err = services.rows.DeleteAll(tx, *table)) return err;
     }
@@ -178,7 +180,8 @@ platform::Result<Counts> Restore(const RestoreServices& services, const platform
                   return reader.Entry(name, bytes);
                 }))
           return read;
-        return reader.Check();
+        if (Error checked = reader.Check()) return checked;
+        return services.rows.MarkArticlesChanged(tx);
       });
   if (err) return platform::Fail(err);
   return counts;

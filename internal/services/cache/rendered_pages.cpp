@@ -5,7 +5,16 @@ namespace blog::cache {
 RenderedPages::Outcome RenderedPages::Get(
     Store& store, std::string_view key, const Store::Entry& data, Clock::time_point now,
     const std::function<platform::Result<Rendered>()>& render) {
-  if (Page page = Find(store, key, data, now)) return page;
+  const auto kept = Kept(store, key, data);
+  if (kept && now - kept->renderedAt < kFreshFor) return kept->page;
+  if (kept && kept->renewing.exchange(true, std::memory_order_acq_rel)) return kept->page;
+  // However the render below ends, a request after it may renew the page again.
+  struct Renewal {
+    const Render* render;
+    ~Renewal() {
+      if (render) render->renewing.store(false, std::memory_order_release);
+    }
+  } renewal{kept.get()};
   const auto meet = [&data](const std::weak_ptr<const platform::Value>& running) {
     // A render of older page data (from before a flush) is left to finish alone.
     return running.lock() == data ? platform::sync::Meet::kJoin : platform::sync::Meet::kTakeOver;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -21,7 +22,9 @@ namespace blog::cache {
 // that is no longer stored is not kept. A render that comes out byte for byte like the one
 // before it keeps that one's representation, so its compressed forms are made again only when
 // the bytes change. Renders of the same page data that overlap share one run, so a large page
-// is not rendered by every request that comes while it renders.
+// is not rendered by every request that comes while it renders; and while a render older than a
+// second is being made anew, the requests that come meanwhile take that older render rather
+// than wait for the new one (only the clock can tell them apart).
 class RenderedPages {
  public:
   using Clock = std::chrono::steady_clock;
@@ -40,8 +43,8 @@ class RenderedPages {
 
   // The page rendered from `data` under `key` less than kFreshFor before `now`; otherwise the
   // one `render` makes, kept as rendered at `now`. A request that comes while another renders
-  // the same page data waits for that render and gets its outcome, a failure as well as a
-  // page.
+  // the same page data gets the render before it, when one is kept; else it waits for that
+  // render and gets its outcome, a failure as well as a page.
   Outcome Get(Store& store, std::string_view key, const Store::Entry& data, Clock::time_point now,
               const std::function<platform::Result<Rendered>()>& render);
 
@@ -62,6 +65,8 @@ class RenderedPages {
 
     const Page page;
     const Clock::time_point renderedAt;
+    // Set while a request renders the same page data anew.
+    mutable std::atomic<bool> renewing{false};
   };
 
   static std::shared_ptr<const Render> Kept(const Store& store, std::string_view key,

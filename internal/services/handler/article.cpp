@@ -7,11 +7,13 @@
 #include "internal/services/handler/article_page.hpp"
 #include "internal/services/handler/article_tags.hpp"
 #include "internal/services/handler/article_text_steps.hpp"
+#include "internal/services/handler/cover_crop_head.hpp"
 #include "internal/services/handler/errors.hpp"
 #include "internal/services/handler/head.hpp"
 #include "internal/services/handler/page_writer.hpp"
 #include "internal/services/handler/public_pages.hpp"
 #include "internal/services/handler/reader_visibility.hpp"
+#include "internal/services/handler/responsive_pictures.hpp"
 #include "internal/services/handler/series.hpp"
 
 namespace blog::handler {
@@ -33,6 +35,12 @@ platform::Result<platform::Value::Map> ArticlePageData(const IServiceProvider& s
   if (!series) return platform::Fail(series.error());
   // Highlighted while the page data is built: the stored text keeps its plain code blocks.
   view.Text = platform::highlight::CodeBlocks(view.Text);
+  // The media library's pictures get their sizes and copies here, never on a hit.
+  auto pictures = ArticlePicturesOf(sp.GetMediaRepository(), ctx, view.Text, view.Image);
+  if (!pictures) return platform::Fail(pictures.error());
+  view.Text = std::move(pictures->text);
+  platform::Value head = ArticlePageHead(sp.GetEnvService(), article, own);
+  if (pictures->crop) head = WithCoverCrop(sp.GetEnvService(), head, *pictures->crop);
 
   auto sidebarTags =
       sp.GetCacheService().SharedPart("tags-in-use", [&]() -> platform::Result<platform::Value> {
@@ -61,7 +69,8 @@ platform::Result<platform::Value::Map> ArticlePageData(const IServiceProvider& s
       {"sidebarArticles", std::move(*sidebarArticles)},
       {"sidebarTags", std::move(*sidebarTags)},
       {"articleTags", dto::ToValue(mapper::ConvertTagModelsToDTO(own))},
-      {std::string(kHeadKey), ArticlePageHead(sp.GetEnvService(), article, own)},
+      {std::string(kHeadKey), std::move(head)},
+      {"cover", std::move(pictures->cover)},
   };
   if (!toc.empty()) data["toc"] = platform::Value::Html(toc);
   if (!series->IsNull()) data["series"] = std::move(*series);

@@ -6,8 +6,8 @@
 
 #include "internal/platform/http/representation.hpp"
 #include "internal/platform/media/byte_cache.hpp"
-#include "internal/platform/text/integer.hpp"
 #include "internal/services/handler/errors.hpp"
+#include "internal/services/handler/media_segment.hpp"
 #include "internal/services/handler/picture_memory.hpp"
 
 namespace blog::handler {
@@ -31,16 +31,6 @@ constexpr std::string_view kCacheControl = "public, max-age=31536000, immutable"
 // limit ends their connections.
 constexpr std::string_view kRetryAfterSeconds = "5";
 
-// The id that leads the segment "<id>-<name>".
-std::optional<std::int64_t> MediaID(std::string_view segment) {
-  const std::size_t digits = segment.find_first_not_of("0123456789");
-  const std::string_view id = segment.substr(0, digits);
-  if (id.empty() || (digits != std::string_view::npos && segment[digits] != '-')) {
-    return std::nullopt;
-  }
-  return platform::text::ParseInt64(id);
-}
-
 void RefuseForNow(http::Context& c) {
   http::Response& res = c.Res();
   res.SetStatus(503);
@@ -56,18 +46,22 @@ http::Handler MediaFileHandler(std::shared_ptr<const IServiceProvider> sp) {
   auto memory = std::make_shared<PictureMemory>(
       PictureMemory::Limits{.bytes = kPictureMemoryBytes, .readReserve = kReadReserve});
   return [sp = std::move(sp), files, memory](http::Context& c) -> platform::Error {
-    const std::optional<std::int64_t> id = MediaID(c.Param("file"));
-    if (!id) return NotFound();
+    const std::optional<MediaSegment> segment = ParseMediaSegment(c.Param("file"));
+    if (!segment) return NotFound();
+    const std::int64_t key = segment->memoryKey;
     ICache& pages = sp->GetCacheService();
     // An admin change (a delete among them) moves the page-cache generation on, so that what
     // was read before it is read again.
     const std::uint64_t generation = pages.Generation();
-    if (auto hit = files->Get(*id); hit && hit->generation == generation) {
+    if (auto hit = files->Get(key); hit && hit->generation == generation) {
       http::SendRepresentation(c, *hit->representation, kCacheControl);
       return {};
     }
-    auto picture = memory->Get(
-        *id, generation, [&] { return sp->GetMediaRepository().GetFile(c.RequestContext(), *id); });
+    auto picture = memory->Get(key, generation, [&] {
+      IMediaRepository& media = sp->GetMediaRepository();
+      return segment->variant ? media.GetVariantFile(c.RequestContext(), *segment->variant)
+                              : media.GetFile(c.RequestContext(), segment->id);
+    });
     if (!picture) {
       if (picture.error().Is(PictureMemory::Full())) {
         RefuseForNow(c);
@@ -76,7 +70,7 @@ http::Handler MediaFileHandler(std::shared_ptr<const IServiceProvider> sp) {
       return NotFoundIfNoRows(picture.error());
     }
     const std::size_t bytes = picture->representation->Bytes().size();
-    files->Put(*id, std::make_shared<const HeldPicture>(*picture), bytes);
+    files->Put(key, std::make_shared<const HeldPicture>(*picture), bytes);
     http::SendRepresentation(c, *picture->representation, kCacheControl);
     return {};
   };

@@ -5,8 +5,9 @@
 #include "internal/helpers/translit/translit.hpp"
 #include "internal/mapper/media.hpp"
 #include "internal/platform/digest/sha256.hpp"
-#include "internal/platform/media/image.hpp"
+#include "internal/platform/image/picture.hpp"
 #include "internal/platform/media/safe_name.hpp"
+#include "internal/platform/text/ascii.hpp"
 #include "internal/services/writes/sequence.hpp"
 
 namespace blog::writes {
@@ -19,8 +20,49 @@ constexpr std::string_view kNotAPicture =
 struct Checked {
   std::size_t index;  // into the outcomes
   models::Media media;
-  std::string_view bytes;
+  std::string bytes;
 };
+
+// The refusal in the administrator's words.
+std::string RefusalMessage(const platform::Error& refusal) {
+  namespace image = platform::image;
+  if (refusal.Is(image::NotAPicture())) return std::string(kNotAPicture);
+  if (refusal.Is(image::TooManyPixels()))
+    return "больше 50 мегапикселей (судя по заголовку файла или по всем кадрам вместе): такие "
+           "картинки не принимаются, уменьшите её";
+  if (refusal.Is(image::TooManyFrames()))
+    return "в анимации больше 200 кадров: такие не принимаются";
+  if (refusal.Is(image::Undecodable()))
+    return "файл повреждён или обрезан: картинку в нём не удалось прочитать";
+  if (refusal.Is(image::TooSlow())) return "картинку не удалось обработать за 20 секунд";
+  return "картинку не удалось обработать: " + refusal.Text();
+}
+
+// The type of a file by its name's extension, in the media-type spelling; empty when unknown.
+std::string_view TypeByName(std::string_view clientName) {
+  const std::size_t dot = clientName.rfind('.');
+  if (dot == std::string_view::npos) return {};
+  const std::string extension = platform::text::LowerAscii(clientName.substr(dot + 1));
+  if (extension == "jpg" || extension == "jpeg") return "image/jpeg";
+  if (extension == "png") return "image/png";
+  if (extension == "gif") return "image/gif";
+  if (extension == "webp") return "image/webp";
+  return {};
+}
+
+std::string_view FormatName(std::string_view mediaType) {
+  if (mediaType == "image/jpeg") return "JPEG";
+  if (mediaType == "image/png") return "PNG";
+  if (mediaType == "image/gif") return "GIF";
+  return "WebP";
+}
+
+std::string StoredMessage(std::string_view clientName, std::string_view mediaType) {
+  const std::string_view byName = TypeByName(clientName);
+  if (byName.empty() || byName == mediaType) return "загружен";
+  return "загружен как " + std::string(FormatName(mediaType)) + " (таков он по содержимому, " +
+         "а имя файла говорит о " + std::string(FormatName(byName)) + ")";
+}
 
 }  // namespace
 
@@ -37,21 +79,22 @@ platform::Result<std::vector<UploadOutcome>> AddMedia(const MediaServices& servi
       outcome.message = "пустой файл";
       continue;
     }
-    const std::optional<platform::media::ImageInfo> image = platform::media::SniffImage(file.bytes);
-    if (!image) {
-      outcome.message = kNotAPicture;
+    auto cleaned = services.pictures.Clean(file.bytes);
+    if (!cleaned) {
+      outcome.message = RefusalMessage(cleaned.error());
       continue;
     }
     std::string name = platform::media::SafeName(translit::ToLatin(file.clientName));
     if (name.empty()) name = "image";
     accepted.push_back({outcomes.size() - 1,
                         models::Media{.Name = std::move(name),
-                                      .MediaType = std::string(image->mediaType),
-                                      .Size = static_cast<std::int64_t>(file.bytes.size()),
-                                      .Width = image->width,
-                                      .Height = image->height,
-                                      .Sha256 = platform::digest::Sha256Hex(file.bytes)},
-                        file.bytes});
+                                      .MediaType = cleaned->MediaType,
+                                      .Size = static_cast<std::int64_t>(cleaned->Bytes.size()),
+                                      .Width = cleaned->Width,
+                                      .Height = cleaned->Height,
+                                      .Sha256 = platform::digest::Sha256Hex(cleaned->Bytes),
+                                      .Stage = models::kCleaned},
+                        std::move(cleaned->Bytes)});
   }
   if (accepted.empty()) return outcomes;
 
@@ -64,6 +107,7 @@ platform::Result<std::vector<UploadOutcome>> AddMedia(const MediaServices& servi
         changes.clear();
         for (Checked& c : accepted) {
           UploadOutcome& outcome = stored[c.index];
+          c.media.ID = 0;
           auto same = services.media.GetBySha256(tx, c.media.Sha256);
           if (same) {
             outcome = {outcome.clientName, "уже есть в библиотеке, второй раз не сохранён", true,
@@ -75,10 +119,16 @@ platform::Result<std::vector<UploadOutcome>> AddMedia(const MediaServices& servi
           if (!id) return id.error();
           c.media.ID = *id;
           changes.push_back({.action = "media.add", .objectID = *id, .url = {}});
-          outcome = {outcome.clientName, "загружен", true, mapper::MediaAddress(c.media)};
+          outcome = {outcome.clientName, StoredMessage(outcome.clientName, c.media.MediaType), true,
+                     mapper::MediaAddress(c.media)};
         }
         return {};
       });
+  // After a lost COMMIT the pictures may be stored: their copies are tried all the same.
+  if (err && !err.Is(ErrCommitUnknown())) return platform::Fail(err);
+  for (Checked& c : accepted) {
+    if (c.media.ID != 0) services.pictures.MakeVariantsSoon(c.media.ID, std::move(c.bytes));
+  }
   if (err) return platform::Fail(err);
   return stored;
 }
@@ -88,6 +138,20 @@ platform::Error DeleteMedia(const MediaServices& services, const platform::Conte
   return Commit(services.commit, ctx, actor,
                 {{.action = "media.delete", .objectID = id, .url = {}}},
                 [&](const platform::Context& tx) { return services.media.Delete(tx, id); });
+}
+
+platform::Error ReplaceStoredMedia(const CommitServices& commit, IMediaRepository& media,
+                                   const platform::Context& ctx, const models::Media& m,
+                                   std::string_view bytes) {
+  return Commit(commit, ctx, Actor{}, {},
+                [&](const platform::Context& tx) { return media.ReplaceFile(tx, m, bytes); });
+}
+
+platform::Error StoreMediaVariants(const CommitServices& commit, IMediaRepository& media,
+                                   const platform::Context& ctx, std::int64_t id,
+                                   const std::vector<models::MediaVariantFile>& variants) {
+  return Commit(commit, ctx, Actor{}, {},
+                [&](const platform::Context& tx) { return media.SetVariants(tx, id, variants); });
 }
 
 }  // namespace blog::writes

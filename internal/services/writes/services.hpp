@@ -8,6 +8,7 @@
 #include "internal/interfaces/cache_generation.hpp"
 #include "internal/interfaces/env.hpp"
 #include "internal/interfaces/media.hpp"
+#include "internal/interfaces/pictures.hpp"
 #include "internal/interfaces/repositories.hpp"
 #include "internal/interfaces/search.hpp"
 #include "internal/interfaces/series.hpp"
@@ -52,6 +53,7 @@ struct SeriesServices {
 struct MediaServices {
   CommitServices commit;
   IMediaRepository& media;
+  IPictureService& pictures;
 };
 
 }  // namespace blog::writes

@@ -157,7 +157,14 @@ void AdminSite::Open(const SiteOptions& options) {
                 "ADMIN_PASSWORD=" + options.adminPassword};
   app.config.insert(app.config.end(), options.config.begin(), options.config.end());
   app.web = options.web;
+  appOptions_ = app;
   app_.emplace(test_support::App::Start(app));
+  ASSERT_TRUE(app_->WaitListening()) << app_->Stderr();
+}
+
+void AdminSite::Restart() {
+  app_.reset();
+  app_.emplace(test_support::App::Start(appOptions_));
   ASSERT_TRUE(app_->WaitListening()) << app_->Stderr();
 }
 

@@ -64,6 +64,8 @@ class AdminSite : public ::testing::Test {
   // Opens a fresh database and mail peer and starts the server with them; fixtures that need
   // another configuration override SetUp and call it with their options.
   void Open(const SiteOptions& options);
+  // Stops the server and starts it again on the same database and configuration.
+  void Restart();
 
   // A request as a browser of the administrator sends it (with the login).
   HttpReply Get(std::string_view path, Headers headers = {});
@@ -113,6 +115,7 @@ class AdminSite : public ::testing::Test {
   std::optional<test_support::App> app_;
 
  private:
+  test_support::AppOptions appOptions_;
   HttpReply Exchange(std::string_view method, std::string_view path, const Headers& headers,
                      std::string_view body);
 };

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "internal/platform/digest/sha256.hpp"
 #include "tests/e2e/admin/admin_site.hpp"
+#include "tests/e2e/authoring/upload.hpp"
+#include "tests/support/pictures/pictures.hpp"
 
 namespace admin_e2e {
 namespace {
@@ -13,49 +16,10 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using ::testing::SizeIs;
 
 using MediaLibrary = AdminSite;
 
-struct File {
-  std::string name;
-  std::string bytes;
-};
-
-constexpr std::string_view kBoundary = "----upload-boundary-7f3a";
-
-std::string Big32(std::uint32_t v) {
-  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-          static_cast<char>(v)};
-}
-
-std::string Chunk(std::string_view type, std::string_view data) {
-  return Big32(static_cast<std::uint32_t>(data.size())) + std::string(type) + std::string(data) +
-         std::string(4, '\0');
-}
-
-// The structure of a PNG of that size, as the upload check reads it.
-std::string Png(std::uint32_t width, std::uint32_t height, std::string_view pixels = "pixels") {
-  return std::string("\x89PNG\r\n\x1a\n", 8) +
-         Chunk("IHDR", Big32(width) + Big32(height) + std::string("\x08\x02\0\0\0", 5)) +
-         Chunk("IDAT", pixels) + Chunk("IEND", "");
-}
-
-std::string Multipart(const std::vector<File>& files) {
-  std::string body;
-  for (const File& f : files) {
-    body += "--" + std::string(kBoundary) + "\r\n";
-    body += "Content-Disposition: form-data; name=\"files\"; filename=\"" + f.name + "\"\r\n";
-    body += "Content-Type: image/png\r\n\r\n" + f.bytes + "\r\n";
-  }
-  return body + "--" + std::string(kBoundary) + "--\r\n";
-}
-
-HttpReply Upload(AdminSite& site, const std::vector<File>& files) {
-  return site.Authed("POST", "/admin/media",
-                     {{"Content-Type", "multipart/form-data; boundary=" + std::string(kBoundary)}},
-                     Multipart(files));
-}
+std::string Png(int width, int height) { return test_pictures::Png(width, height); }
 
 TEST_F(MediaLibrary, UploadsAreCheckedByTheirContent) {
   const std::string png = Png(640, 480);
@@ -74,14 +38,16 @@ TEST_F(MediaLibrary, UploadsAreCheckedByTheirContent) {
     EXPECT_THAT(page.body, HasSubstr("«" + std::string(refused) +
                                      "»: не картинка PNG, JPEG, GIF или WebP, или файл обрезан"));
   }
-  EXPECT_THAT(page.body,
-              HasSubstr("«../../etc/Схема БД.PNG»: загружен — <a href=\"/media/1-skhema-bd.png\">"));
+  EXPECT_THAT(
+      page.body,
+      HasSubstr("«../../etc/Схема БД.PNG»: загружен — <a href=\"/media/1-skhema-bd.png\">"));
   EXPECT_THAT(page.body, HasSubstr("«again.png»: уже есть в библиотеке, второй раз не сохранён — "
                                    "<a href=\"/media/1-skhema-bd.png\">"));
 
-  EXPECT_THAT(Column("SELECT CONCAT_WS(' ', id, name, media_type, size, width, height) FROM media"),
-              ElementsAre("1 skhema-bd image/png " + std::to_string(png.size()) + " 640 480"));
-  EXPECT_THAT(Column("SELECT sha256 FROM media"), ElementsAre(SizeIs(64)));
+  EXPECT_THAT(Column("SELECT CONCAT_WS(' ', id, name, media_type, width, height) FROM media"),
+              ElementsAre("1 skhema-bd image/png 640 480"));
+  EXPECT_THAT(Column("SELECT sha256 = SHA2(bytes, 256) AND size = LENGTH(bytes) FROM media"),
+              ElementsAre("1"));
 
   // The same bytes in a later form are still stored once.
   EXPECT_THAT(Upload(*this, {{"third.png", png}}).body, HasSubstr("уже есть в библиотеке"));
@@ -90,8 +56,7 @@ TEST_F(MediaLibrary, UploadsAreCheckedByTheirContent) {
 
 TEST_F(MediaLibrary, AFormOfTooManyFilesStoresNone) {
   std::vector<File> files;
-  for (int i = 0; i < 100; ++i)
-    files.push_back({"p" + std::to_string(i) + ".png", Png(1, 1, std::to_string(i))});
+  for (int i = 0; i < 100; ++i) files.push_back({"p" + std::to_string(i) + ".png", Png(1, 1 + i)});
   const HttpReply page = Upload(*this, files);
   ASSERT_EQ(page.status, 200);
   EXPECT_THAT(page.body, HasSubstr("За один раз можно загрузить не больше 20 файлов, выбрано 100"));
@@ -103,14 +68,13 @@ TEST_F(MediaLibrary, AFormOfTooManyFilesStoresNone) {
 }
 
 TEST_F(MediaLibrary, PicturesAreServedWithTheirTypeTagAndAYearsCaching) {
-  const std::string png = Png(2, 3);
-  ASSERT_EQ(Upload(*this, {{"dot.png", png}}).status, 200);
+  ASSERT_EQ(Upload(*this, {{"dot.png", Png(2, 3)}}).status, 200);
   const std::string sha = Column("SELECT sha256 FROM media").at(0);
 
   for (int request = 0; request < 2; ++request) {  // from the database, then from memory
     const HttpReply file = Raw("GET", "/media/1-dot.png");
     ASSERT_EQ(file.status, 200);
-    EXPECT_EQ(file.body, png);
+    EXPECT_EQ(platform::digest::Sha256Hex(file.body), sha);
     EXPECT_EQ(file.Header("Content-Type"), "image/png");
     EXPECT_EQ(file.Header("ETag"), "\"" + sha + "\"");
     EXPECT_EQ(file.Header("Cache-Control"), "public, max-age=31536000, immutable");

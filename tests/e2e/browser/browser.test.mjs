@@ -442,7 +442,11 @@ describe('the blog in Chromium', { skip: skip || false }, () => {
     assert.equal(await text(view, '.prose pre code .hl-comment >> nth=0'), '-- свежие');
     assert.equal(await text(view, '.prose td >> nth=0'), 'is_active');
     assert.equal(await text(view, '.prose pre .code-copy'), 'Копировать');
-    assert.ok(await view.$eval('.prose img', (img) => img.complete && img.naturalWidth === 480), 'picture');
+    // Pictures in the text load only once they come near the screen.
+    await view.locator('.prose img').scrollIntoViewIfNeeded();
+    await view.waitForFunction(() => document.querySelector('.prose img').complete);
+    // The original, or one of its copies once they are made (whose width the sizes scale).
+    assert.ok(await view.$eval('.prose img', (img) => img.naturalWidth > 0 && /\/media\/\d+-diagram\./.test(img.currentSrc)), 'picture');
 
     for (const colorScheme of ['light', 'dark']) {
       for (const width of [390, 1280]) {
@@ -457,6 +461,74 @@ describe('the blog in Chromium', { skip: skip || false }, () => {
           await context.close();
         }
       }
+    }
+  });
+
+  it('says so when the chosen pictures pass the form limit, and sends none of them', async () => {
+    const page = await newPage(admin);
+    await visit(page, '/admin/media');
+    const stored = db.query('SELECT COUNT(*) FROM media');
+    const posts = [];
+    page.on('request', (r) => {
+      if (r.method() === 'POST') posts.push(r.url());
+    });
+    const big = (name) => ({ name, mimeType: 'image/jpeg', buffer: Buffer.alloc(3 << 20, 1) });
+    await page.setInputFiles('#files', [big('first.jpg'), big('second.jpg')]);
+    await page.getByRole('button', { name: 'Загрузить', exact: true }).click();
+    assert.match(await text(page, '#files-error'), /^Выбранные файлы вместе занимают 6,0 МБ, а форма принимает не больше 4,0 МБ/);
+    assert.deepEqual(posts, []);
+    assert.equal(db.query('SELECT COUNT(*) FROM media'), stored);
+  });
+
+  it('keeps the text still while the three pictures of an article load on a phone', async () => {
+    const page = await newPage(admin);
+    await visit(page, '/admin/media');
+    await page.setInputFiles('#files', path.join(here, 'fixtures', 'diagram.png'));
+    assert.equal((await submit(page, 'Загрузить')).status(), 200);
+    const picture = await page.inputValue('.media-card input[id$="-address"]');
+    const id = picture.match(/^\/media\/(\d+)-/)[1];
+    const stage = () => db.query(`SELECT stage FROM media WHERE id = ${id}`);
+    for (let i = 0; i < 300 && stage() !== '2'; i++) await new Promise((done) => setTimeout(done, 100));
+    assert.equal(stage(), '2', 'the copies of the picture were made');
+
+    // The first picture is on the first screen; the pictures arrive well after the text, as
+    // on a slow phone network, so that any room not kept for them moves the text.
+    const paragraph = `<p>${'Абзац текста между картинками, достаточно длинный, чтобы занять экран. '.repeat(12)}</p>`;
+    const figure = `<p><img src="${picture}" alt="Схема"></p>`;
+    db.query(`INSERT INTO article (url, title, publish_time, is_active, text, preview_text)
+              VALUES ('three-pictures', 'Три картинки', '2025-05-01 10:00:00', 1,
+                      '${[figure, paragraph, figure, paragraph, figure, paragraph].join('')}', 'Анонс')`);
+    const context = await browser.newContext({ locale, viewport: { width: 390, height: 844 } });
+    try {
+      await context.route('**/media/**', async (route) => {
+        await new Promise((done) => setTimeout(done, 600));
+        await route.continue();
+      });
+      const view = await newPage(context);
+      await view.goto(`${server.url}/article/three-pictures`, { waitUntil: 'domcontentloaded' });
+      await view.waitForFunction(() => [...document.styleSheets].some((sheet) => sheet.cssRules.length > 0));
+      assert.equal(await view.locator('.prose picture').count(), 3);
+      // Where each paragraph of text sits on the page, before the pictures and after them.
+      const textPlaces = () =>
+        view.evaluate(() =>
+          [...document.querySelectorAll('.prose > p')]
+            .filter((p) => !p.querySelector('img'))
+            .map((p) => p.getBoundingClientRect().top + window.scrollY),
+        );
+      const before = await textPlaces();
+      assert.ok(await view.evaluate(() => !document.querySelector('.prose img').complete), 'the first picture is still on its way');
+      for (let step = 0; step < 40; step++) {
+        const atBottom = await view.evaluate(() => {
+          window.scrollBy(0, 300);
+          return window.innerHeight + window.scrollY >= document.body.scrollHeight - 1;
+        });
+        await view.waitForTimeout(100);
+        if (atBottom) break;
+      }
+      await view.waitForFunction(() => [...document.querySelectorAll('.prose img')].every((img) => img.complete && img.naturalWidth > 0));
+      assert.deepEqual(await textPlaces(), before, 'the text moved while the pictures loaded');
+    } finally {
+      await context.close();
     }
   });
 

@@ -3,6 +3,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "tests/e2e/import/import_site.hpp"
 
 namespace import_e2e {
@@ -11,6 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 using admin_e2e::HttpReply;
 using ::testing::HasSubstr;
+
+constexpr const char* kSearch = "/search?q=%D0%B7%D0%B0%D0%BF%D0%B8%D1%81%D1%8C";
 
 class Backup : public ImportSite {
  protected:
@@ -34,16 +39,9 @@ class Backup : public ImportSite {
 
   // Every public page of the blog, by address: its status, Location and body.
   std::map<std::string, std::string> PublicPages() {
-    std::vector<std::string> paths = {"/",
-                                      "/feed.xml",
-                                      "/sitemap.xml",
-                                      "/robots.txt",
-                                      "/opensearch.xml",
-                                      "/search?q=%D0%B7%D0%B0%D0%BF%D0%B8%D1%81%D1%8C",
-                                      "/nothing",
-                                      "/?p=101",
-                                      "/2021/03/clash/",
-                                      "/media/1-cover.png"};
+    std::vector<std::string> paths = {
+        "/",     "/feed.xml", "/sitemap.xml", "/robots.txt",     "/opensearch.xml",
+        kSearch, "/nothing",  "/?p=101",      "/2021/03/clash/", "/media/1-cover.png"};
     for (const std::string& url : Column("SELECT url FROM article"))
       paths.push_back("/article/" + url);
     for (const std::string& url : Column("SELECT url FROM tag")) {
@@ -81,10 +79,14 @@ TEST_F(Backup, RestoringAnExportIntoAnEmptyDatabaseGivesTheSamePublicPages) {
   ASSERT_EQ(restored.status, 0) << restored.err;
   EXPECT_EQ(Column("SELECT markdown FROM article WHERE url = 'md'").at(0),
             "## Раздел\n\n```sql\nSELECT 1;\n```\n");
+  // The server's search index reads the restored articles from the change log, which it
+  // looks at every second.
+  for (int tries = 0; tries < 100 && Get(kSearch).body.find("/article/search") == std::string::npos;
+       ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const auto after = PublicPages();
   for (const auto& [path, page] : before) EXPECT_EQ(after.at(path), page) << path;
-  EXPECT_THAT(before.at("/search?q=%D0%B7%D0%B0%D0%BF%D0%B8%D1%81%D1%8C"),
-              HasSubstr("/article/search"));
+  EXPECT_THAT(before.at(kSearch), HasSubstr("/article/search"));
   EXPECT_THAT(before.at("/?p=101"), ::testing::StartsWith("301 /article/privet-mir\n"));
 
   const ImportRun again = Import({"-restore", archive.string()});

@@ -30,5 +30,31 @@ TEST(XmlSafe, KeepsWhatXmlCarriesAndMendsTheRest) {
   }
 }
 
+// Long clean text is judged eight bytes at a time, so each fault is tried at every offset within
+// such a run, across word boundaries and the two-byte sequences of Russian text.
+TEST(XmlSafe, MendsAFaultAtAnyOffsetWithinLongText) {
+  struct Case {
+    std::string in, out;
+  };
+  const std::string fffd = "\xEF\xBF\xBD";
+  const std::string text = "Кэш страниц в памяти, a b c: Привет";
+  for (const Case& c : std::vector<Case>{
+           {"\x01", ""},
+           {"\n", "\n"},
+           {"\xD0", fffd},             // a lead with no continuation after it
+           {"\x80", fffd},             // a continuation with no lead before it
+           {"\xC1\x81", fffd + fffd},  // overlong
+           {"\xE2\x80\x94", "\xE2\x80\x94"},
+           {"\xEF\xBF\xBE", fffd},
+       }) {
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+      if (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+      const std::string in = text.substr(0, at) + c.in + text.substr(at);
+      EXPECT_EQ(XmlSafe(in), text.substr(0, at) + c.out + text.substr(at)) << in;
+    }
+  }
+  EXPECT_EQ(XmlSafe(text + text), text + text);
+}
+
 }  // namespace
 }  // namespace platform::text

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <random>
 #include <thread>
 #include <vector>
@@ -189,6 +190,55 @@ TEST(RenderedPages, OverlappingRequestsForOnePageShareOneRender) {
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error().Text(), "template: broken");
   EXPECT_EQ(RenderedPages::Find(*cache, "b", broken, t0), nullptr);
+}
+
+// Once a kept render is older than a second, one request renders the page anew; those that come
+// meanwhile take the older render at once rather than wait (only the clock differs). A failed
+// renewal leaves the next request free to try again.
+TEST(RenderedPages, RequestsDuringARenewalTakeTheRenderBeforeIt) {
+  RenderedPages pages;
+  const auto cache = MakeStore();
+  const auto data = Data("a");
+  cache->Set("k", data);
+  const Clock::time_point t0 = Clock::now();
+  RenderedPages::Keep(*cache, "k", data, "<html>old</html>", std::string(kHtml), t0);
+  const Clock::time_point later = t0 + RenderedPages::kFreshFor;
+
+  std::promise<void> started, release;
+  auto renewal = std::async(std::launch::async, [&] {
+    return pages.Get(*cache, "k", data, later, [&]() -> platform::Result<RenderedPages::Rendered> {
+      started.set_value();
+      release.get_future().wait();
+      return RenderedPages::Rendered{"<html>new</html>", std::string(kHtml)};
+    });
+  });
+  started.get_future().wait();
+  std::atomic<int> others{0};
+  auto meanwhile = std::async(std::launch::async, [&] {
+    return pages.Get(*cache, "k", data, later, [&]() -> platform::Result<RenderedPages::Rendered> {
+      ++others;
+      return RenderedPages::Rendered{"<html>other</html>", std::string(kHtml)};
+    });
+  });
+  const bool waited = meanwhile.wait_for(std::chrono::seconds(5)) != std::future_status::ready;
+  release.set_value();
+  EXPECT_FALSE(waited) << "a request during the renewal waited for it";
+  EXPECT_EQ(BodyOf(meanwhile.get().value_or(nullptr)), "<html>old</html>");
+  EXPECT_EQ(others, 0);
+  EXPECT_EQ(BodyOf(renewal.get().value_or(nullptr)), "<html>new</html>");
+  EXPECT_EQ(BodyOf(RenderedPages::Find(*cache, "k", data, later)), "<html>new</html>");
+
+  const Clock::time_point latest = later + RenderedPages::kFreshFor;
+  auto failed =
+      pages.Get(*cache, "k", data, latest, []() -> platform::Result<RenderedPages::Rendered> {
+        return platform::Fail(platform::Error("template: broken"));
+      });
+  ASSERT_FALSE(failed.has_value());
+  auto retried =
+      pages.Get(*cache, "k", data, latest, []() -> platform::Result<RenderedPages::Rendered> {
+        return RenderedPages::Rendered{"<html>again</html>", std::string(kHtml)};
+      });
+  EXPECT_EQ(BodyOf(retried.value_or(nullptr)), "<html>again</html>");
 }
 
 }  // namespace

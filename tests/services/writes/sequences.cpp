@@ -163,11 +163,29 @@ const std::vector<Sequence>& Sequences() {
          return Messages{};
        },
        .journal = {"BEGIN", "media.GetBySha256", "media.Add dot", Audit("media.add 9"),
-                   "generation.Bump", "COMMIT", "cache.Empty everywhere"}},
+                   "generation.Bump", "COMMIT", "cache.Empty everywhere",
+                   "pictures.MakeVariantsSoon 9"}},
       {.name = "delete media",
        .setup = Nothing,
        .run = [](Fakes& f) { return NoMessages(DeleteMedia(f.Media(), {}, kActor, 9)); },
        .journal = {"BEGIN", "media.Delete 9", Audit("media.delete 9"), "generation.Bump", "COMMIT",
+                   "cache.Empty everywhere"}},
+      // Made by the server itself: no journal row.
+      {.name = "store a picture's copies",
+       .setup = Nothing,
+       .run =
+           [](Fakes& f) { return NoMessages(StoreMediaVariants(f.Commit(), f.media, {}, 9, {})); },
+       .journal = {"BEGIN", "media.SetVariants 9", "generation.Bump", "COMMIT",
+                   "cache.Empty everywhere"}},
+      {.name = "replace a picture stored as uploaded",
+       .setup = Nothing,
+       .run =
+           [](Fakes& f) {
+             blog::models::Media old;
+             old.ID = 9;
+             return NoMessages(ReplaceStoredMedia(f.Commit(), f.media, {}, old, "bytes"));
+           },
+       .journal = {"BEGIN", "media.ReplaceFile 9", "generation.Bump", "COMMIT",
                    "cache.Empty everywhere"}},
   };
   return sequences;

@@ -8,6 +8,7 @@
 #include "internal/interfaces/article_reading.hpp"
 #include "internal/interfaces/article_revision.hpp"
 #include "internal/interfaces/media.hpp"
+#include "internal/interfaces/pictures.hpp"
 #include "internal/interfaces/repositories.hpp"
 #include "internal/interfaces/search.hpp"
 #include "internal/interfaces/series.hpp"
@@ -301,6 +302,47 @@ struct FakeMedia : blog::IMediaRepository {
     auto media = test_support::Find(stored, &blog::models::Media::ID, id);
     if (!media) return platform::Fail(media.error());
     return blog::models::MediaFile{media->Name, media->MediaType, media->Sha256, ""};
+  }
+  platform::Result<std::vector<blog::models::Media>> GetByIDs(
+      const platform::Context&, std::span<const std::int64_t>) override {
+    return stored;
+  }
+  platform::Result<std::vector<blog::models::Media>> GetUnprocessed(
+      const platform::Context&) override {
+    return platform::Fail(NotFaked());
+  }
+  platform::Error ReplaceFile(const platform::Context&, const blog::models::Media& m,
+                              std::string_view) override {
+    return journal.Record("media.ReplaceFile", std::to_string(m.ID));
+  }
+  platform::Error SetVariants(const platform::Context&, std::int64_t id,
+                              const std::vector<blog::models::MediaVariantFile>&) override {
+    return journal.Record("media.SetVariants", std::to_string(id));
+  }
+  platform::Result<std::vector<blog::models::MediaVariant>> GetVariants(
+      const platform::Context&, std::span<const std::int64_t>) override {
+    return std::vector<blog::models::MediaVariant>{};
+  }
+  platform::Result<blog::models::MediaFile> GetVariantFile(
+      const platform::Context&, const blog::models::MediaVariant&) override {
+    return platform::Fail(NotFaked());
+  }
+};
+
+// Takes every upload as it comes, a PNG of 1x1, and records the copies asked for.
+struct FakePictures : blog::IPictureService {
+  Journal& journal;
+
+  explicit FakePictures(Journal& j) : journal(j) {}
+
+  platform::Result<blog::models::EncodedPicture> Clean(std::string_view bytes) override {
+    return blog::models::EncodedPicture{"image/png", 1, 1, std::string(bytes)};
+  }
+  void MakeVariantsSoon(std::int64_t id, std::string) override {
+    (void)journal.Record("pictures.MakeVariantsSoon", std::to_string(id));
+  }
+  platform::Result<std::int64_t> ProcessStored(const platform::Context&, std::stop_token) override {
+    return platform::Fail(NotFaked());
   }
 };
 

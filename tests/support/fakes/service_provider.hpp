@@ -66,6 +66,7 @@ struct FakeBackup : blog::IBackupRepository {
   platform::Error DeleteAll(const platform::Context&, const blog::TableSpec&) override {
     return {};
   }
+  platform::Error MarkArticlesChanged(const platform::Context&) override { return {}; }
 };
 
 // The container over the fakes: each getter hands out the fake of its service.
@@ -107,6 +108,7 @@ struct FakeServiceProvider : blog::IServiceProvider {
   blog::IImportRepository& GetImportRepository() const override { return imports; }
   blog::IOldAddressRepository& GetOldAddressRepository() const override { return imports; }
   blog::IBackupRepository& GetBackupRepository() const override { return backup; }
+  blog::IPictureService& GetPictureService() const override { return fakes.pictures; }
 };
 
 }  // namespace test_support

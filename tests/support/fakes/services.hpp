@@ -26,13 +26,14 @@ struct Fakes {
   FakeRevisions revisions{journal};
   FakeSeries series{journal};
   FakeReading reading{journal};
+  FakePictures pictures{journal};
 
   blog::writes::CommitServices Commit() { return {transactions, audit, generation, cache, env}; }
   blog::writes::ArticleServices Articles() {
     return {Commit(), articles, tags, links, markdown, search, revisions, series, reading};
   }
   blog::writes::TagServices Tags() { return {Commit(), tags}; }
-  blog::writes::MediaServices Media() { return {Commit(), media}; }
+  blog::writes::MediaServices Media() { return {Commit(), media, pictures}; }
 };
 
 }  // namespace test_support

@@ -6,9 +6,11 @@
 #include "internal/dto/values.hpp"
 #include "internal/mapper/media.hpp"
 #include "internal/platform/form/multipart.hpp"
+#include "internal/platform/http/limits.hpp"
 #include "internal/services/handler/admin/actor.hpp"
 #include "internal/services/handler/admin/form_page.hpp"
 #include "internal/services/handler/errors.hpp"
+#include "internal/services/handler/responsive_pictures.hpp"
 #include "internal/services/writes/media.hpp"
 
 namespace blog::handler::admin {
@@ -21,6 +23,9 @@ using platform::Value;
 
 // One form may carry at most this many files; the 4 MiB body limit covers them all.
 constexpr std::size_t kMaxFiles = 20;
+// What the files of one form may take together: the body limit less room for the form's framing
+// of that many files.
+constexpr std::int64_t kMaxFileBytes = platform::http::kBodyLimit - 16384;
 
 struct Page {
   std::string formError;
@@ -38,15 +43,36 @@ Value ToValue(const std::vector<writes::UploadOutcome>& outcomes) {
   return list;
 }
 
+// Each picture with its copies, and the snippet that offers them.
+platform::Result<std::vector<dto::MediaDTO>> Library(const platform::Context& ctx,
+                                                     IMediaRepository& repository) {
+  auto media = repository.GetAll(ctx);
+  if (!media) return platform::Fail(media.error());
+  std::vector<std::int64_t> ids;
+  for (const models::Media& m : *media) ids.push_back(m.ID);
+  auto variants = repository.GetVariants(ctx, ids);
+  if (!variants) return platform::Fail(variants.error());
+  std::vector<dto::MediaDTO> library = mapper::ConvertMediaModelsToDTO(*media, *variants);
+  for (std::size_t i = 0; i < library.size(); ++i) {
+    std::vector<models::MediaVariant> own;
+    for (const models::MediaVariant& v : *variants) {
+      if (v.MediaID == (*media)[i].ID) own.push_back(v);
+    }
+    if (!own.empty()) library[i].Responsive = InPicture((*media)[i], own, library[i].HTML);
+  }
+  return library;
+}
+
 Error RenderLibrary(http::Context& c, const writes::MediaServices& library, const Page& page) {
-  auto media = library.media.GetAll(c.RequestContext());
+  auto media = Library(c.RequestContext(), library.media);
   if (!media) return media.error();
   return c.Render("admin/media",
                   Value::Map{
-                      {"media", dto::ToValue(mapper::ConvertMediaModelsToDTO(*media))},
+                      {"media", dto::ToValue(*media)},
                       {"formError", page.formError},
                       {"outcomes", ToValue(page.outcomes)},
                       {"maxFiles", static_cast<std::int64_t>(kMaxFiles)},
+                      {"maxFileBytes", kMaxFileBytes},
                       {"section", "media"},
                       {"title", "Библиотека картинок"},
                   },
