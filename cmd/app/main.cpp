@@ -16,6 +16,7 @@
 #include "internal/service_provider/service_provider.hpp"
 #include "internal/services/pictures/background.hpp"
 #include "internal/services/fediverse/federation.hpp"
+#include "internal/services/reading/background.hpp"
 #include "internal/services/search/background.hpp"
 
 namespace {
@@ -75,6 +76,8 @@ int main(int argc, char* argv[]) {
   auto server = platform::http::Server::Start(**app, address, options);
   if (!server) platform::log::Fatal(server.error().Text());
   std::jthread indexing = blog::search::IndexMissingInBackground(*sp);
+  std::jthread reading;
+  if (env.IsReadingTimeEnabled()) reading = blog::reading::FillMissingInBackground(*sp);
   std::jthread keeping = blog::search::KeepIndexInBackground(*sp);
   std::jthread pictures = blog::pictures::ProcessStoredInBackground(*sp);
 

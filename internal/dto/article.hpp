@@ -25,6 +25,7 @@ struct ArticlePreviewDTO {
   std::string PublishTime;
   std::string PreviewText;
   std::string Image;
+  std::string ReadingTime;  // "7 минут чтения" with READING_TIME, else empty
 };
 
 }  // namespace blog::dto

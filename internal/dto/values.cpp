@@ -35,6 +35,7 @@ platform::Value ToValue(const ArticlePreviewDTO& r) {
                                                           {"PublishTime", r.PublishTime},
                                                           {"PreviewText", r.PreviewText},
                                                           {"Image", r.Image},
+                                                          {"ReadingTime", r.ReadingTime},
                                                       });
 }
 

@@ -63,6 +63,15 @@ class IEnv {
   // ADMIN_ALLOW: the addresses and CIDR ranges, comma-separated, whose clients may reach the
   // administration area (checked at start-up); empty: every client.
   virtual const std::string& GetAdminAllow() const = 0;
+  // ARTICLE_TOC=on: article headings get ids and links, and long articles a table of contents.
+  virtual bool IsArticleTocEnabled() const = 0;
+  // READING_TIME=on: article pages and previews say how long the article takes to read.
+  virtual bool IsReadingTimeEnabled() const = 0;
+  // TYPOGRAPHY=on: the text of articles is set by Russian typesetting rules on its pages.
+  virtual bool IsTypographyEnabled() const = 0;
+  // SCHEDULED_PUBLISHING=on: an active article whose publication time is still ahead stays
+  // hidden from readers until then.
+  virtual bool IsScheduledPublishingEnabled() const = 0;
   // SEARCH_INDEX_DIR: the directory of this instance's own search index; when unset,
   // "../../.local/search".
   virtual const std::string& GetSearchIndexDir() const = 0;

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "internal/interfaces/article_markdown.hpp"
+#include "internal/interfaces/article_reading.hpp"
+#include "internal/interfaces/article_revision.hpp"
 #include "internal/interfaces/audit.hpp"
 #include "internal/interfaces/backup.hpp"
 #include "internal/interfaces/cache.hpp"
 #include "internal/interfaces/cache_generation.hpp"
+#include "internal/interfaces/clock.hpp"
 #include "internal/interfaces/env.hpp"
 #include "internal/interfaces/failure_mailer.hpp"
 #include "internal/interfaces/imports.hpp"
@@ -13,6 +16,7 @@
 #include "internal/interfaces/pictures.hpp"
 #include "internal/interfaces/repositories.hpp"
 #include "internal/interfaces/search.hpp"
+#include "internal/interfaces/series.hpp"
 #include "internal/interfaces/stats.hpp"
 #include "internal/interfaces/transactions.hpp"
 
@@ -41,6 +45,12 @@ class IServiceProvider {
   virtual IAuditRepository& GetAuditRepository() const = 0;
   virtual const IStats& GetStatsService() const = 0;
   virtual ISearchService& GetSearchService() const = 0;
+  // The earlier versions of articles, written inside their saves.
+  virtual IArticleRevisionRepository& GetArticleRevisionRepository() const = 0;
+  // The time now, for what depends on it (scheduled publishing).
+  virtual std::shared_ptr<const IClock> GetClock() const = 0;
+  virtual ISeriesRepository& GetSeriesRepository() const = 0;
+  virtual IArticleReadingRepository& GetArticleReadingRepository() const = 0;
   // What imports remember of the blogs they came from, and the old addresses they kept.
   virtual IImportRepository& GetImportRepository() const = 0;
   virtual IOldAddressRepository& GetOldAddressRepository() const = 0;

@@ -37,6 +37,7 @@ platform::Result<dto::ArticlePreviewDTO> ConvertPreview(const models::ArticlePre
       .PublishTime = std::move(*date),
       .PreviewText = XmlSafe(TextOf(m.PreviewText)),
       .Image = XmlSafe(TextOf(m.Image)),
+      .ReadingTime = {},
   };
 }
 

@@ -29,6 +29,7 @@ struct ArticlePreview {
   std::string PublishTime;
   OptionalText PreviewText;
   OptionalText Image;
+  OptionalText ReadingMinutes;  // a whole number; absent until worked out
 };
 
 }  // namespace blog::models

@@ -3,12 +3,14 @@
 #include <string>
 
 #include "internal/repositories/columns.hpp"
+#include "internal/repositories/public_articles.hpp"
 #include "internal/repositories/written.hpp"
 
 namespace blog::repositories {
 
 namespace {
 
+using platform::mysql::Param;
 using platform::mysql::Row;
 
 // The columns of the article table as the statements list them: an insert writes every
@@ -17,20 +19,20 @@ using platform::mysql::Row;
 constexpr std::string_view kWrittenColumns =
     "url, publish_time, title, image, text, preview_text, meta_keywords, meta_desc, is_active";
 constexpr std::string_view kPreviewColumns = "id, url, publish_time, title, preview_text, image";
+// With the reading time shown, the previews carry the minutes kept beside each article.
+constexpr std::string_view kReadingColumn = ", reading_minutes";
 
 const std::string kSelectAll = "SELECT id, " + std::string(kWrittenColumns) + " FROM article";
 const std::string kInsert =
     "INSERT INTO article (" + std::string(kWrittenColumns) + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
-const std::string kSelectPreviews = "SELECT " + std::string(kPreviewColumns) + " FROM article";
-
-const std::string kSelectTagPreviews = "SELECT " + Qualified("a", kPreviewColumns) +
-                                       " FROM article a, article_tag at WHERE a.is_active = 1 AND "
-                                       "at.article_id = a.id AND at.tag_id = ? ORDER BY "
-                                       "a.publish_time DESC";
 
 Error ScanArticle(const Row& row, models::Article& a) {
   return row.Scan(a.ID, a.URL, a.PublishTime, a.Title, a.Image, a.Text, a.PreviewText,
                   a.MetaKeywords, a.MetaDescription, a.IsActive);
+}
+
+Error ScanPreviewWithMinutes(const Row& row, models::ArticlePreview& p) {
+  return row.Scan(p.ID, p.URL, p.PublishTime, p.Title, p.PreviewText, p.Image, p.ReadingMinutes);
 }
 
 Error ScanPreview(const Row& row, models::ArticlePreview& p) {
@@ -39,18 +41,36 @@ Error ScanPreview(const Row& row, models::ArticlePreview& p) {
 
 class articleRepository final : public IArticleRepository {
  public:
-  explicit articleRepository(std::shared_ptr<platform::mysql::Pool> pool) : db(std::move(pool)) {}
+  articleRepository(std::shared_ptr<platform::mysql::Pool> pool, PublicArticles visible,
+                    bool readingMinutes)
+      : db(std::move(pool)),
+        visible(std::move(visible)),
+        scanPreview(readingMinutes ? ScanPreviewWithMinutes : ScanPreview),
+        selectPublicPreviews("SELECT " + std::string(kPreviewColumns) +
+                             (readingMinutes ? std::string(kReadingColumn) : "") +
+                             " FROM article WHERE " + this->visible.Condition() +
+                             " ORDER BY publish_time DESC"),
+        selectTagPreviews("SELECT " + Qualified("a", kPreviewColumns) +
+                          (readingMinutes ? ", a.reading_minutes" : "") +
+                          " FROM article a, article_tag at WHERE " + this->visible.Condition("a.") +
+                          " AND at.article_id = a.id AND at.tag_id = ? ORDER BY a.publish_time "
+                          "DESC") {}
 
   Result<std::vector<models::ArticlePreview>> GetAllPreview(const Context& ctx) override {
-    return db->QueryList<models::ArticlePreview>(
-        ctx, kSelectPreviews + " WHERE is_active = 1 ORDER BY publish_time DESC", {}, ScanPreview);
+    const std::string now = visible.Now();
+    std::vector<Param> params;
+    visible.Bind(params, now);
+    return db->QueryList<models::ArticlePreview>(ctx, selectPublicPreviews, params, scanPreview);
   }
 
   Result<std::vector<models::ArticlePreview>> GetLatestPreview(const Context& ctx,
                                                                std::int64_t limit) override {
-    return db->QueryList<models::ArticlePreview>(
-        ctx, kSelectPreviews + " WHERE is_active = 1 ORDER BY publish_time DESC LIMIT ?", {limit},
-        ScanPreview);
+    const std::string now = visible.Now();
+    std::vector<Param> params;
+    visible.Bind(params, now);
+    params.emplace_back(limit);
+    return db->QueryList<models::ArticlePreview>(ctx, selectPublicPreviews + " LIMIT ?", params,
+                                                 scanPreview);
   }
 
   Result<std::vector<models::Article>> GetAll(const Context& ctx) override {
@@ -60,7 +80,11 @@ class articleRepository final : public IArticleRepository {
 
   Result<std::vector<models::ArticlePreview>> GetPreviewByTagID(const Context& ctx,
                                                                 std::int64_t tagID) override {
-    return db->QueryList<models::ArticlePreview>(ctx, kSelectTagPreviews, {tagID}, ScanPreview);
+    const std::string now = visible.Now();
+    std::vector<Param> params;
+    visible.Bind(params, now);
+    params.emplace_back(tagID);
+    return db->QueryList<models::ArticlePreview>(ctx, selectTagPreviews, params, scanPreview);
   }
 
   Result<models::Article> GetByURL(const Context& ctx, std::string_view url) override {
@@ -95,13 +119,18 @@ class articleRepository final : public IArticleRepository {
 
  private:
   std::shared_ptr<platform::mysql::Pool> db;
+  const PublicArticles visible;
+  Error (*const scanPreview)(const Row&, models::ArticlePreview&);
+  const std::string selectPublicPreviews;
+  const std::string selectTagPreviews;
 };
 
 }  // namespace
 
-std::shared_ptr<IArticleRepository> NewArticleRepository(
-    std::shared_ptr<platform::mysql::Pool> db) {
-  return std::make_shared<articleRepository>(std::move(db));
+std::shared_ptr<IArticleRepository> NewArticleRepository(std::shared_ptr<platform::mysql::Pool> db,
+                                                         PublicArticles visible,
+                                                         bool readingMinutes) {
+  return std::make_shared<articleRepository>(std::move(db), std::move(visible), readingMinutes);
 }
 
 }  // namespace blog::repositories

@@ -1,5 +1,6 @@
 #include "internal/repositories/search.hpp"
 
+#include "internal/repositories/public_articles.hpp"
 #include "internal/repositories/written.hpp"
 
 namespace blog::repositories {
@@ -29,7 +30,16 @@ Error ScanIndexed(const Row& row, models::Article& a) {
 
 class searchRepository final : public ISearchRepository {
  public:
-  explicit searchRepository(std::shared_ptr<platform::mysql::Pool> pool) : db(std::move(pool)) {}
+  searchRepository(std::shared_ptr<platform::mysql::Pool> pool, PublicArticles visible)
+      : db(std::move(pool)),
+        visible(std::move(visible)),
+        find(
+            "SELECT s.article_id, COUNT(*) OVER () FROM article_search s JOIN article a ON a.id = "
+            "s.article_id WHERE " +
+            this->visible.Condition("a.") +
+            " AND MATCH (s.title_words, s.words) AGAINST (? IN BOOLEAN MODE) ORDER BY MATCH "
+            "(s.title_words) AGAINST (? IN BOOLEAN MODE) DESC, MATCH (s.title_words, s.words) "
+            "AGAINST (? IN BOOLEAN MODE) DESC, a.publish_time DESC, a.id DESC LIMIT ? OFFSET ?") {}
 
   Error Save(const Context& ctx, const models::SearchIndexRow& row) override {
     // Taken from the article row, so that an id no article has writes nothing, as an update of
@@ -67,19 +77,16 @@ class searchRepository final : public ISearchRepository {
                                   std::string_view anyTerms, std::int64_t offset,
                                   std::int64_t limit) override {
     models::SearchHits hits;
-    Error err = db->Query(
-        ctx,
-        "SELECT s.article_id, COUNT(*) OVER () FROM article_search s JOIN article a ON a.id = "
-        "s.article_id WHERE a.is_active = 1 AND MATCH (s.title_words, s.words) AGAINST (? IN "
-        "BOOLEAN MODE) ORDER BY MATCH (s.title_words) AGAINST (? IN BOOLEAN MODE) DESC, MATCH "
-        "(s.title_words, s.words) AGAINST (? IN BOOLEAN MODE) DESC, a.publish_time DESC, a.id "
-        "DESC LIMIT ? OFFSET ?",
-        {allTerms, anyTerms, allTerms, limit, offset}, [&](const Row& row) {
-          std::int64_t id = 0;
-          if (Error e = row.Scan(id, hits.Total)) return e;
-          hits.IDs.push_back(id);
-          return Error{};
-        });
+    const std::string now = visible.Now();
+    std::vector<Param> params;
+    visible.Bind(params, now);
+    params.insert(params.end(), {allTerms, anyTerms, allTerms, limit, offset});
+    Error err = db->Query(ctx, find, params, [&](const Row& row) {
+      std::int64_t id = 0;
+      if (Error e = row.Scan(id, hits.Total)) return e;
+      hits.IDs.push_back(id);
+      return Error{};
+    });
     if (err) return platform::Fail(std::move(err));
     return hits;
   }
@@ -87,12 +94,17 @@ class searchRepository final : public ISearchRepository {
   Result<std::vector<models::Article>> GetByIDs(const Context& ctx,
                                                 const std::vector<std::int64_t>& ids) override {
     if (ids.empty()) return std::vector<models::Article>{};
-    const std::vector<Param> params = IDParams(ids);
+    // Read back for readers, an article counts as active only while they may see it now.
+    const std::string now = visible.Now();
+    std::vector<Param> params;
+    visible.Bind(params, now);
+    const std::vector<Param> idParams = IDParams(ids);
+    params.insert(params.end(), idParams.begin(), idParams.end());
     return db->QueryList<models::Article>(
         ctx,
-        "SELECT id, url, publish_time, title, preview_text, text, is_active FROM article WHERE "
-        "id IN (" +
-            Placeholders(ids.size()) + ")",
+        "SELECT id, url, publish_time, title, preview_text, text, " +
+            (visible.Scheduled() ? "(" + visible.Condition() + ")" : std::string("is_active")) +
+            " FROM article WHERE id IN (" + Placeholders(ids.size()) + ")",
         params, ScanIndexed);
   }
 
@@ -190,12 +202,15 @@ class searchRepository final : public ISearchRepository {
 
  private:
   std::shared_ptr<platform::mysql::Pool> db;
+  const PublicArticles visible;
+  const std::string find;
 };
 
 }  // namespace
 
-std::shared_ptr<ISearchRepository> NewSearchRepository(std::shared_ptr<platform::mysql::Pool> db) {
-  return std::make_shared<searchRepository>(std::move(db));
+std::shared_ptr<ISearchRepository> NewSearchRepository(std::shared_ptr<platform::mysql::Pool> db,
+                                                       PublicArticles visible) {
+  return std::make_shared<searchRepository>(std::move(db), std::move(visible));
 }
 
 }  // namespace blog::repositories

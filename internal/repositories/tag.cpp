@@ -3,12 +3,14 @@
 #include <string>
 
 #include "internal/repositories/columns.hpp"
+#include "internal/repositories/public_articles.hpp"
 #include "internal/repositories/written.hpp"
 
 namespace blog::repositories {
 
 namespace {
 
+using platform::mysql::Param;
 using platform::mysql::Row;
 
 // The tag columns every read lists, in the order ScanTag takes them: directly, or through the
@@ -23,32 +25,41 @@ const std::string kSelectLinkedTag = "SELECT " + Qualified("t", kColumns) +
 // the first whose article is active. A subquery with a LIMIT is run per tag as written: the
 // server does not turn it into a join that it may then plan by scanning every active article
 // first, which it does for an EXISTS once its statistics know the articles outnumber the tags.
-const std::string kSelectTagInUse =
-    "SELECT " + Qualified("t", kColumns) +
-    " FROM (SELECT tag_id FROM article_tag GROUP BY tag_id) linked STRAIGHT_JOIN tag t ON t.id = "
-    "linked.tag_id WHERE (SELECT 1 FROM article_tag at STRAIGHT_JOIN article a ON a.id = "
-    "at.article_id WHERE at.tag_id = t.id AND a.is_active = 1 LIMIT 1) IS NOT NULL";
+std::string SelectTagInUse(const PublicArticles& visible) {
+  return "SELECT " + Qualified("t", kColumns) +
+         " FROM (SELECT tag_id FROM article_tag GROUP BY tag_id) linked STRAIGHT_JOIN tag t ON "
+         "t.id = linked.tag_id WHERE (SELECT 1 FROM article_tag at STRAIGHT_JOIN article a ON "
+         "a.id = at.article_id WHERE at.tag_id = t.id AND " +
+         visible.Condition("a.") + " LIMIT 1) IS NOT NULL";
+}
 
 Error ScanTag(const Row& row, models::Tag& t) { return row.Scan(t.ID, t.URL, t.Name); }
 
 class tagRepository final : public ITagRepository {
  public:
-  explicit tagRepository(std::shared_ptr<platform::mysql::Pool> pool) : db(std::move(pool)) {}
+  tagRepository(std::shared_ptr<platform::mysql::Pool> pool, PublicArticles visible)
+      : db(std::move(pool)),
+        visible(std::move(visible)),
+        selectTagInUse(SelectTagInUse(this->visible)),
+        selectUsed(kSelectLinkedTag + "at.article_id IN(SELECT id FROM article WHERE " +
+                   this->visible.Condition() + ") GROUP BY t.id") {}
 
   Result<std::vector<models::Tag>> GetAll(const Context& ctx) override {
     return db->QueryList<models::Tag>(ctx, kSelectTag, {}, ScanTag);
   }
 
   Result<std::vector<models::Tag>> GetAllUsed(const Context& ctx) override {
-    return db->QueryList<models::Tag>(
-        ctx,
-        kSelectLinkedTag +
-            "at.article_id IN(SELECT id FROM article WHERE is_active = 1) GROUP BY t.id",
-        {}, ScanTag);
+    const std::string now = visible.Now();
+    std::vector<Param> params;
+    visible.Bind(params, now);
+    return db->QueryList<models::Tag>(ctx, selectUsed, params, ScanTag);
   }
 
   Result<std::vector<models::Tag>> GetAllInUse(const Context& ctx) override {
-    return db->QueryList<models::Tag>(ctx, kSelectTagInUse, {}, ScanTag);
+    const std::string now = visible.Now();
+    std::vector<Param> params;
+    visible.Bind(params, now);
+    return db->QueryList<models::Tag>(ctx, selectTagInUse, params, ScanTag);
   }
 
   Result<std::vector<models::Tag>> GetByArticleID(const Context& ctx, std::int64_t id) override {
@@ -100,12 +111,16 @@ class tagRepository final : public ITagRepository {
 
  private:
   std::shared_ptr<platform::mysql::Pool> db;
+  const PublicArticles visible;
+  const std::string selectTagInUse;
+  const std::string selectUsed;
 };
 
 }  // namespace
 
-std::shared_ptr<ITagRepository> NewTagRepository(std::shared_ptr<platform::mysql::Pool> db) {
-  return std::make_shared<tagRepository>(std::move(db));
+std::shared_ptr<ITagRepository> NewTagRepository(std::shared_ptr<platform::mysql::Pool> db,
+                                                 PublicArticles visible) {
+  return std::make_shared<tagRepository>(std::move(db), std::move(visible));
 }
 
 }  // namespace blog::repositories

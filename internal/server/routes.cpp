@@ -12,11 +12,14 @@
 #include "internal/services/handler/admin/import_export.hpp"
 #include "internal/services/handler/admin/media.hpp"
 #include "internal/services/handler/admin/preview.hpp"
+#include "internal/services/handler/admin/revision.hpp"
+#include "internal/services/handler/admin/series.hpp"
 #include "internal/services/handler/admin/tag.hpp"
 #include "internal/services/handler/feeds.hpp"
 #include "internal/services/handler/media.hpp"
 #include "internal/services/handler/old_address.hpp"
 #include "internal/services/handler/public_pages.hpp"
+#include "internal/services/handler/series.hpp"
 
 namespace blog::server {
 
@@ -49,8 +52,12 @@ handler::admin::ArticlePages ArticlePagesOf(const IServiceProvider& sp,
                      .links = sp.GetArticleTagRepository(),
                      .markdown = sp.GetArticleMarkdownRepository(),
                      .search = sp.GetSearchService(),
+                     .revisions = sp.GetArticleRevisionRepository(),
+                     .series = sp.GetSeriesRepository(),
+                     .reading = sp.GetArticleReadingRepository(),
                      .listener = listener},
-          .media = sp.GetMediaRepository()};
+          .media = sp.GetMediaRepository(),
+          .clock = sp.GetClock()};
 }
 
 writes::TagServices TagServicesOf(const IServiceProvider& sp) {
@@ -118,6 +125,8 @@ void RegisterAdmin(http::App& app, const std::shared_ptr<const IServiceProvider>
                  HoldingContainer(sp, handler::admin::AddArticleHandler(articles)));
   admin.Endpoint(http::kAllMethods, "/article/edit/:id<int>",
                  HoldingContainer(sp, handler::admin::EditArticleHandler(articles)));
+  admin.Endpoint(http::kGetHead, "/article/edit/:id<int>/revision/:revision<int>",
+                 HoldingContainer(sp, handler::admin::RevisionHandler(articles)));
   admin.Endpoint(http::kAllMethods, "/article/delete/:id<int>",
                  HoldingContainer(sp, handler::admin::DeleteArticleHandler(articles)));
   admin.Endpoint(http::kPost, "/article/preview", handler::admin::ArticlePreviewHandler(sp));
@@ -128,6 +137,12 @@ void RegisterAdmin(http::App& app, const std::shared_ptr<const IServiceProvider>
                  HoldingContainer(sp, handler::admin::EditTagHandler(tags)));
   admin.Endpoint(http::kAllMethods, "/tag/delete/:id<int>",
                  HoldingContainer(sp, handler::admin::DeleteTagHandler(tags)));
+  const writes::SeriesServices series{.commit = CommitServicesOf(*sp),
+                                      .series = sp->GetSeriesRepository()};
+  admin.Endpoint(http::kGetHead | http::kPost, "/series",
+                 HoldingContainer(sp, handler::admin::SeriesHandler(series)));
+  admin.Endpoint(http::kPost, "/series/delete/:id<int>",
+                 HoldingContainer(sp, handler::admin::DeleteSeriesHandler(series)));
   admin.Endpoint(http::kGetHead | http::kPost, "/media",
                  HoldingContainer(sp, handler::admin::MediaHandler(media)));
   admin.Endpoint(http::kAllMethods, "/media/delete/:id<int>",
@@ -180,6 +195,8 @@ void RegisterRoutes(http::App& app, const std::shared_ptr<const IServiceProvider
   app.Endpoint(http::kGetHead, "/healthz", Liveness());
   app.Endpoint(http::kGetHead, "/readyz", Readiness(sp));
   app.Endpoint(http::kGetHead, "/search", handler::SearchHandler(sp));
+  app.Endpoint(http::kGetHead, "/series/:series", handler::SeriesHandler(sp));
+  app.Endpoint(http::kGetHead, "/series/:series/feed.xml", handler::SeriesFeedHandler(sp));
   if (!sp->GetEnvService().GetSiteURL().empty()) {
     app.Endpoint(http::kGetHead, "/opensearch.xml", handler::OpenSearchHandler(sp));
   }

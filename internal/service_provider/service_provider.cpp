@@ -9,10 +9,15 @@
 #include "internal/repositories/backup.hpp"
 #include "internal/repositories/imports.hpp"
 #include "internal/repositories/media.hpp"
+#include "internal/repositories/reading.hpp"
+#include "internal/repositories/revision.hpp"
+#include "internal/repositories/schedule.hpp"
 #include "internal/repositories/search.hpp"
+#include "internal/repositories/series.hpp"
 #include "internal/repositories/tag.hpp"
 #include "internal/services/cache/cache.hpp"
 #include "internal/services/cache/generation_sync.hpp"
+#include "internal/services/cache/publication_watch.hpp"
 #include "internal/services/db/cache_generation.hpp"
 #include "internal/services/db/db.hpp"
 #include "internal/services/env/env.hpp"
@@ -25,6 +30,8 @@ namespace blog::service_provider {
 
 namespace {
 
+// How often, without CACHE_SYNC_MS, the instance looks for a scheduled article whose time came.
+constexpr std::chrono::milliseconds kPublicationLookPeriod{1000};
 // Pictures processed at once: each may take some 200 MiB while a 24-megapixel photo is decoded.
 constexpr unsigned kPictureWorkers = 2;
 
@@ -80,6 +87,11 @@ class ServiceProvider final : public IServiceProvider {
   std::shared_ptr<IArticleMarkdownRepository> articleMarkdownRepository;
   std::shared_ptr<IMediaRepository> mediaRepository;
   std::shared_ptr<IAuditRepository> auditRepository;
+  std::shared_ptr<IArticleRevisionRepository> articleRevisionRepository;
+  std::shared_ptr<const IClock> clock;
+  std::shared_ptr<ISeriesRepository> seriesRepository;
+  std::shared_ptr<IArticleReadingRepository> articleReadingRepository;
+  std::unique_ptr<cache::PublicationWatch> publicationWatch;  // with SCHEDULED_PUBLISHING only
   std::shared_ptr<IImportRepository> importRepository;
   std::shared_ptr<IOldAddressRepository> oldAddressRepository;
   std::shared_ptr<IBackupRepository> backupRepository;
@@ -102,6 +114,14 @@ class ServiceProvider final : public IServiceProvider {
   IAuditRepository& GetAuditRepository() const override { return *auditRepository; }
   const IStats& GetStatsService() const override { return *stats; }
   ISearchService& GetSearchService() const override { return *search; }
+  IArticleRevisionRepository& GetArticleRevisionRepository() const override {
+    return *articleRevisionRepository;
+  }
+  std::shared_ptr<const IClock> GetClock() const override { return clock; }
+  ISeriesRepository& GetSeriesRepository() const override { return *seriesRepository; }
+  IArticleReadingRepository& GetArticleReadingRepository() const override {
+    return *articleReadingRepository;
+  }
   IImportRepository& GetImportRepository() const override { return *importRepository; }
   IOldAddressRepository& GetOldAddressRepository() const override { return *oldAddressRepository; }
   IBackupRepository& GetBackupRepository() const override { return *backupRepository; }
@@ -110,8 +130,10 @@ class ServiceProvider final : public IServiceProvider {
 
 }  // namespace
 
-platform::Result<std::shared_ptr<const IServiceProvider>> Init(int argc, const char* const argv[]) {
+platform::Result<std::shared_ptr<const IServiceProvider>> Init(
+    int argc, const char* const argv[], std::shared_ptr<const IClock> clock) {
   auto sp = std::make_shared<ServiceProvider>();
+  sp->clock = std::move(clock);
 
   auto env = env::Init(argc, argv);
   if (!env) return platform::Fail(env.error());
@@ -120,8 +142,10 @@ platform::Result<std::shared_ptr<const IServiceProvider>> Init(int argc, const c
   auto pool = db::Init(*sp->env);
   if (!pool) return platform::Fail(pool.error());
 
-  sp->articleRepository = repositories::NewArticleRepository(*pool);
-  sp->tagRepository = repositories::NewTagRepository(*pool);
+  const visibility::Visibility visible(sp->env->IsScheduledPublishingEnabled(), sp->clock);
+  sp->articleRepository = repositories::NewArticleRepository(
+      *pool, repositories::PublicArticles(visible), sp->env->IsReadingTimeEnabled());
+  sp->tagRepository = repositories::NewTagRepository(*pool, repositories::PublicArticles(visible));
   sp->articleTagRepository = repositories::NewArticleTagRepository(*pool);
   sp->transactions = db::NewTransactions(*pool);
   // The index directory is made now, so that a path the server cannot write stops the start.
@@ -132,7 +156,8 @@ platform::Result<std::shared_ptr<const IServiceProvider>> Init(int argc, const c
     return platform::Fail(platform::Error("SEARCH_INDEX_DIR: cannot make the directory " +
                                           indexDir + (made ? ": " + made.message() : "")));
   }
-  sp->search = search::Init(repositories::NewSearchRepository(*pool), indexDir);
+  sp->search = search::Init(
+      repositories::NewSearchRepository(*pool, repositories::PublicArticles(visible)), indexDir);
   sp->cacheGeneration = db::NewCacheGeneration(*pool);
   sp->cache = cache::Init({.singleFlight = sp->env->IsCacheSingleFlight(),
                            .sharedParts = sp->env->IsCacheSharedParts()});
@@ -145,6 +170,16 @@ platform::Result<std::shared_ptr<const IServiceProvider>> Init(int argc, const c
   sp->articleMarkdownRepository = repositories::NewArticleMarkdownRepository(*pool);
   sp->mediaRepository = repositories::NewMediaRepository(*pool);
   sp->auditRepository = repositories::NewAuditRepository(*pool);
+  sp->articleRevisionRepository = repositories::NewArticleRevisionRepository(*pool);
+  sp->articleReadingRepository = repositories::NewArticleReadingRepository(*pool);
+  sp->seriesRepository =
+      repositories::NewSeriesRepository(*pool, repositories::PublicArticles(visible));
+  if (visible.Scheduled()) {
+    const auto period = sp->env->GetCacheSync();
+    sp->publicationWatch = std::make_unique<cache::PublicationWatch>(
+        repositories::NewArticleScheduleRepository(*pool), sp->cacheGeneration, sp->cache, visible,
+        period.count() > 0 ? period : kPublicationLookPeriod);
+  }
   sp->importRepository = repositories::NewImportRepository(*pool);
   sp->oldAddressRepository = repositories::NewOldAddressRepository(*pool);
   sp->backupRepository = repositories::NewBackupRepository(*pool);

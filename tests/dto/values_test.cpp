@@ -36,14 +36,16 @@ TEST(ValuesDTO, PreviewAndTagFieldsByName) {
                                          .Title = "T",
                                          .PublishTime = "1 мая 2020",
                                          .PreviewText = "pt",
-                                         .Image = ""}),
+                                         .Image = "",
+                                         .ReadingTime = "2 минуты чтения"}),
                "ArticlePreviewDTO",
                {{"ID", std::int64_t{3}},
                 {"URL", "p"},
                 {"Title", "T"},
                 {"PublishTime", "1 мая 2020"},
                 {"PreviewText", "pt"},
-                {"Image", ""}});
+                {"Image", ""},
+                {"ReadingTime", "2 минуты чтения"}});
   ExpectRecord(ToValue(TagDTO{.ID = 2, .URL = "cpp", .Tag = "C++"}), "TagDTO",
                {{"ID", std::int64_t{2}}, {"URL", "cpp"}, {"Tag", "C++"}});
 }

@@ -35,7 +35,8 @@ models::ArticlePreview Preview(std::int64_t id, std::string publishTime) {
           .Title = "T" + std::to_string(id),
           .PublishTime = std::move(publishTime),
           .PreviewText = "p",
-          .Image = std::nullopt};
+          .Image = std::nullopt,
+          .ReadingMinutes = std::nullopt};
 }
 
 TEST(MapperArticleDTO, CopiesFieldsAndWritesTheDateInWords) {

@@ -108,7 +108,8 @@ blog::dto::ArticlePreviewDTO Preview(int id) {
           .Title = "Статья номер " + std::to_string(id),
           .PublishTime = std::to_string(id) + " марта 2026",
           .PreviewText = "Анонс статьи " + std::to_string(id),
-          .Image = "/img/cache.svg"};
+          .Image = "/img/cache.svg",
+          .ReadingTime = {}};
 }
 
 Value Previews(int n) {

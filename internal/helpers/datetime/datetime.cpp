@@ -189,3 +189,24 @@ std::string_view getMonthStr(std::string_view month) {
 }
 
 }  // namespace blog::datetime
+
+namespace blog::datetime {
+
+std::string FormatDateTimeForm(std::string_view stored) {
+  auto t = ParseDateTime(stored);
+  if (!t) return std::string(stored);
+  // "2021-03-05T09:30:00Z" without its seconds and zone.
+  return FormatRfc3339(*t).substr(0, 16);
+}
+
+std::string StoredPublishTime(std::string_view posted) {
+  if (posted.size() == 10) return std::string(posted) + " 00:00:00";
+  if (posted.size() == 16 && (posted[10] == 'T' || posted[10] == ' ')) {
+    std::string stored(posted);
+    stored[10] = ' ';
+    return stored + ":00";
+  }
+  return std::string(posted);
+}
+
+}  // namespace blog::datetime

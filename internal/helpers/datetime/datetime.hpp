@@ -34,6 +34,15 @@ std::string FormatDateStr(TimePoint t);
 // The date of a form field: "2021-03-05".
 std::string FormatDateForm(TimePoint t);
 
+// A stored time ("2021-03-05 09:30:00") as a datetime-local field shows it: "2021-03-05T09:30";
+// a text that is no stored time as it is.
+std::string FormatDateTimeForm(std::string_view stored);
+
+// A posted publication time as the database would store it: a date alone ("2021-03-05") at
+// 00:00:00, a date with a time ("2021-03-05T09:30" or "2021-03-05 09:30") to the second; any
+// other text as it is.
+std::string StoredPublishTime(std::string_view posted);
+
 // The moment as RFC 3339 in UTC, to the second: "2021-03-05T10:00:00Z".
 std::string FormatRfc3339(TimePoint t);
 

@@ -1,56 +1,64 @@
 #include "internal/platform/markdown/markdown.hpp"
 
-#include <md4c-html.h>
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm-extension_api.h>
+#include <cmark-gfm.h>
 
-#include <cstdint>
-#include <limits>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
 
 namespace platform::markdown {
 
 namespace {
 
-constexpr unsigned kParserFlags =
-    MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_TASKLISTS | MD_FLAG_PERMISSIVEAUTOLINKS;
+// Raw HTML passes through (the author is trusted); invalid UTF-8 becomes U+FFFD.
+constexpr int kOptions = CMARK_OPT_UNSAFE | CMARK_OPT_FOOTNOTES | CMARK_OPT_VALIDATE_UTF8;
 
-// Under fuzzing the parser once handed out a run of text that began at the end of the source
-// and went on beyond it, which did not recur on the same input (it read memory that it had not
-// set). So the source is parsed from a copy with zero bytes after it, and no text from past its
-// end reaches the page.
-constexpr std::size_t kPadding = 4096;
+constexpr const char* kExtensions[] = {"table", "strikethrough", "autolink", "tasklist"};
 
-struct Output {
-  std::string html;
-  const char* sourceBegin;
-  const char* sourceEnd;
-  const char* paddingEnd;
+// The renderer's back-link label is English; the blog's pages are Russian.
+constexpr std::string_view kBackLinkLabel = "aria-label=\"Back to content\"";
+constexpr std::string_view kRussianBackLinkLabel = "aria-label=\"Назад к тексту\"";
+
+struct ParserFree {
+  void operator()(cmark_parser* p) const { cmark_parser_free(p); }
+};
+struct NodeFree {
+  void operator()(cmark_node* n) const { cmark_node_free(n); }
+};
+struct CharsFree {
+  void operator()(char* s) const { std::free(s); }
 };
 
-void Append(const MD_CHAR* text, MD_SIZE size, void* out) {
-  auto* o = static_cast<Output*>(out);
-  const auto at = reinterpret_cast<std::uintptr_t>(text);
-  if (at >= reinterpret_cast<std::uintptr_t>(o->sourceBegin) &&
-      at < reinterpret_cast<std::uintptr_t>(o->paddingEnd)) {
-    if (at >= reinterpret_cast<std::uintptr_t>(o->sourceEnd)) return;
-    const std::size_t inSource = static_cast<std::size_t>(o->sourceEnd - text);
-    if (size > inSource) size = static_cast<MD_SIZE>(inSource);
+std::string RussianBackLinks(std::string html) {
+  for (std::size_t at = html.find(kBackLinkLabel); at != std::string::npos;
+       at = html.find(kBackLinkLabel, at + kRussianBackLinkLabel.size())) {
+    html.replace(at, kBackLinkLabel.size(), kRussianBackLinkLabel);
   }
-  o->html.append(text, size);
+  return html;
 }
 
 }  // namespace
 
 platform::Result<std::string> ToHTML(std::string_view source) {
-  if (source.size() > std::numeric_limits<MD_SIZE>::max() - kPadding)
-    return platform::Fail(platform::Error("markdown: the source is too large"));
-  std::string padded(source.size() + kPadding, '\0');
-  padded.replace(0, source.size(), source);
+  static std::once_flag registered;
+  std::call_once(registered, cmark_gfm_core_extensions_ensure_registered);
 
-  Output out{{}, padded.data(), padded.data() + source.size(), padded.data() + padded.size()};
-  out.html.reserve(source.size() + source.size() / 4);
-  const int rc = md_html(padded.data(), static_cast<MD_SIZE>(source.size()), Append, &out,
-                         kParserFlags, MD_HTML_FLAG_SKIP_UTF8_BOM);
-  if (rc != 0) return platform::Fail(platform::Error("markdown: the source could not be rendered"));
-  return std::move(out.html);
+  std::unique_ptr<cmark_parser, ParserFree> parser(cmark_parser_new(kOptions));
+  if (!parser) return platform::Fail(platform::Error("markdown: the parser could not be made"));
+  for (const char* name : kExtensions) {
+    cmark_syntax_extension* extension = cmark_find_syntax_extension(name);
+    if (!extension || !cmark_parser_attach_syntax_extension(parser.get(), extension))
+      return platform::Fail(platform::Error("markdown: an extension is missing"));
+  }
+  cmark_parser_feed(parser.get(), source.data(), source.size());
+  std::unique_ptr<cmark_node, NodeFree> document(cmark_parser_finish(parser.get()));
+  if (!document) return platform::Fail(platform::Error("markdown: the source could not be read"));
+  std::unique_ptr<char, CharsFree> html(cmark_render_html(
+      document.get(), kOptions, cmark_parser_get_syntax_extensions(parser.get())));
+  if (!html) return platform::Fail(platform::Error("markdown: the source could not be rendered"));
+  return RussianBackLinks(html.get());
 }
 
 }  // namespace platform::markdown

@@ -26,9 +26,12 @@ constexpr Kind kFeed{"feed:", false};
 constexpr Kind kTagFeed{"feed-tag:", true};
 constexpr Kind kSitemap{"sitemap", false};
 constexpr Kind kSharedPart{"part:", true};
+constexpr Kind kSeries{"series:", false};
+constexpr Kind kSeriesFeed{"feed-series:", false};
 
-constexpr std::array kKinds = {kMainPage, kMainPageLater, kArticle, kTagPage,   kTagPageLater,
-                               kFeed,     kTagFeed,       kSitemap, kSharedPart};
+constexpr std::array kKinds = {kMainPage,     kMainPageLater, kArticle,   kTagPage,
+                               kTagPageLater, kFeed,          kTagFeed,   kSitemap,
+                               kSharedPart,   kSeries,        kSeriesFeed};
 
 bool CanShowAnUnusedTag(std::string_view key) {
   return std::ranges::none_of(kKinds, [&](const Kind& kind) {
@@ -55,6 +58,12 @@ std::string Feed() { return std::string(kFeed.prefix); }
 std::string TagFeed(std::string_view slug) { return std::string(kTagFeed.prefix).append(slug); }
 
 std::string Sitemap() { return std::string(kSitemap.prefix); }
+
+std::string Series(std::string_view slug) { return std::string(kSeries.prefix).append(slug); }
+
+std::string SeriesFeed(std::string_view slug) {
+  return std::string(kSeriesFeed.prefix).append(slug);
+}
 
 std::string SharedPart(std::string_view name) {
   return std::string(kSharedPart.prefix).append(name);

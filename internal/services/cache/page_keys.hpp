@@ -19,6 +19,8 @@ std::string TagPage(std::string_view slug, std::size_t page);
 std::string Feed();
 std::string TagFeed(std::string_view slug);
 std::string Sitemap();
+std::string Series(std::string_view slug);
+std::string SeriesFeed(std::string_view slug);
 // A part that many pages share (no page key begins as a part key does).
 std::string SharedPart(std::string_view name);
 

@@ -61,6 +61,10 @@ class env final : public IEnv {
   bool IsCacheSingleFlight() const override { return cacheSingleFlight == "on"; }
   bool IsCacheSharedParts() const override { return cacheSharedParts == "on"; }
   bool IsCacheFlushAffected() const override { return cacheFlush == "affected"; }
+  bool IsArticleTocEnabled() const override { return articleToc == "on"; }
+  bool IsReadingTimeEnabled() const override { return readingTime == "on"; }
+  bool IsTypographyEnabled() const override { return typography == "on"; }
+  bool IsScheduledPublishingEnabled() const override { return scheduledPublishing == "on"; }
 
   // The keys added after the first fifteen are checked, so that a typing error is not silently
   // taken for the default; the error names the key.
@@ -69,9 +73,12 @@ class env final : public IEnv {
     if (auto offer = platform::compress::ParseOffer(compression); !offer) {
       return platform::Error("COMPRESSION: " + offer.error().Text());
     }
-    for (const auto& [key, value] : {std::pair{"STATIC_CACHE", &staticCache},
-                                     std::pair{"CACHE_SINGLE_FLIGHT", &cacheSingleFlight},
-                                     std::pair{"CACHE_SHARED_PARTS", &cacheSharedParts}}) {
+    for (const auto& [key, value] :
+         {std::pair{"STATIC_CACHE", &staticCache},
+          std::pair{"CACHE_SINGLE_FLIGHT", &cacheSingleFlight},
+          std::pair{"CACHE_SHARED_PARTS", &cacheSharedParts}, std::pair{"ARTICLE_TOC", &articleToc},
+          std::pair{"READING_TIME", &readingTime}, std::pair{"TYPOGRAPHY", &typography},
+          std::pair{"SCHEDULED_PUBLISHING", &scheduledPublishing}}) {
       if (!value->empty() && *value != "on" && *value != "off") {
         return platform::Error(std::string(key) + ": \"" + *value + "\" is neither on nor off");
       }
@@ -146,6 +153,10 @@ class env final : public IEnv {
   std::string cacheSingleFlight;
   std::string cacheSharedParts;
   std::string cacheFlush;
+  std::string articleToc;
+  std::string readingTime;
+  std::string typography;
+  std::string scheduledPublishing;
 
   std::string siteURL;
   std::string siteAuthor;
@@ -168,7 +179,7 @@ class env final : public IEnv {
 
   // The keys added after the first fifteen, taken as written; Check() and the services that
   // use them refuse a bad value at start-up.
-  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 21> kAddedFields = {{
+  static constexpr std::array<std::pair<std::string_view, std::string env::*>, 25> kAddedFields = {{
       {"COMPRESSION", &env::compression},
       {"STATIC_CACHE", &env::staticCache},
       {"SITE_URL", &env::siteURL},
@@ -185,6 +196,10 @@ class env final : public IEnv {
       {"CACHE_FLUSH", &env::cacheFlush},
       {"ADMIN_PASSWORD_HASH", &env::adminPasswordHash},
       {"ADMIN_ALLOW", &env::adminAllow},
+      {"ARTICLE_TOC", &env::articleToc},
+      {"READING_TIME", &env::readingTime},
+      {"TYPOGRAPHY", &env::typography},
+      {"SCHEDULED_PUBLISHING", &env::scheduledPublishing},
       {"SEARCH_INDEX_DIR", &env::searchIndexDir},
       {"RELATED_ARTICLES", &env::relatedArticlesText},
       {"ACTIVITYPUB", &env::activityPub},

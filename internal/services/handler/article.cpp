@@ -6,12 +6,15 @@
 #include "internal/services/cache/page_keys.hpp"
 #include "internal/services/handler/article_page.hpp"
 #include "internal/services/handler/article_tags.hpp"
+#include "internal/services/handler/article_text_steps.hpp"
 #include "internal/services/handler/cover_crop_head.hpp"
 #include "internal/services/handler/errors.hpp"
 #include "internal/services/handler/head.hpp"
 #include "internal/services/handler/page_writer.hpp"
 #include "internal/services/handler/public_pages.hpp"
+#include "internal/services/handler/reader_visibility.hpp"
 #include "internal/services/handler/responsive_pictures.hpp"
+#include "internal/services/handler/series.hpp"
 
 namespace blog::handler {
 
@@ -22,6 +25,12 @@ constexpr std::int64_t kSidebarArticles = 3;
 platform::Result<platform::Value::Map> ArticlePageData(
     const IServiceProvider& sp, const platform::Context& ctx, const models::Article& article,
     dto::ArticleDTO view, const std::vector<models::Tag>& own, IArticleReplies* replies) {
+  const IEnv& env = sp.GetEnvService();
+  const std::optional<std::size_t> readingMinutes = ReadingMinutes(env, view.Text);
+  SetTypography(env, view.Text);
+  const std::string toc = LinkHeadings(env, view.Text);
+  auto series = SeriesBlock(sp, ctx, article.ID);
+  if (!series) return platform::Fail(series.error());
   // Highlighted while the page data is built: the stored text keeps its plain code blocks.
   view.Text = platform::highlight::CodeBlocks(view.Text);
   // The media library's pictures get their sizes and copies here, never on a hit.
@@ -68,6 +77,9 @@ platform::Result<platform::Value::Map> ArticlePageData(
       {std::string(kHeadKey), std::move(head)},
       {"cover", std::move(pictures->cover)},
   };
+  if (!toc.empty()) data["toc"] = platform::Value::Html(toc);
+  if (!series->IsNull()) data["series"] = std::move(*series);
+  AddReadingTime(data, readingMinutes);
   // RELATED_ARTICLES: drawn from the search index now, so that a cached page costs nothing.
   if (const std::size_t n = sp.GetEnvService().GetRelatedArticles(); n > 0) {
     auto similar = sp.GetSearchService().Related(ctx, article.ID, static_cast<std::int64_t>(n));
@@ -79,7 +91,8 @@ platform::Result<platform::Value::Map> ArticlePageData(
                           .Title = a.Title,
                           .PublishTime = a.PublishTime,
                           .PreviewText = a.PreviewText,
-                          .Image = a.Image});
+                          .Image = a.Image,
+                          .ReadingMinutes = {}});
     }
     auto related = mapper::ConvertArticlePreviewModelsToDTO(previews);
     if (!related) return platform::Fail(related.error());
@@ -99,7 +112,8 @@ platform::http::Handler ArticleHandler(std::shared_ptr<const IServiceProvider> s
           const platform::Context& ctx = c.RequestContext();
           auto stored = sp->GetArticleRepository().GetByURL(ctx, slug);
           if (!stored) return platform::Fail(NotFoundIfNoRows(stored.error()));
-          if (!stored->IsActive) return platform::Fail(NotFound());
+          if (!ReaderVisibility(*sp).IsPublic(stored->IsActive, stored->PublishTime))
+            return platform::Fail(NotFound());
           const models::Article article = mapper::WithShowableText(std::move(*stored));
           auto view = mapper::ConvertArticleModelToDTO(article);
           if (!view) return platform::Fail(view.error());

@@ -135,6 +135,31 @@ platform::http::Handler TagFeedHandler(std::shared_ptr<const IServiceProvider> s
   };
 }
 
+platform::http::Handler SeriesFeedHandler(std::shared_ptr<const IServiceProvider> sp) {
+  return [sp = std::move(sp)](platform::http::Context& c) {
+    if (sp->GetEnvService().GetSiteURL().empty()) return NotFound();
+    const std::string_view slug = c.Param("series");
+    return sp->GetCacheService().ServePage(
+        c, cache::keys::SeriesFeed(slug), StoredBody(kAtomType), [&]() -> Result<Value> {
+          const platform::Context& ctx = c.RequestContext();
+          auto series = sp->GetSeriesRepository().GetByURL(ctx, slug);
+          if (!series) return Fail(NotFoundIfNoRows(series.error()));
+          auto parts = sp->GetSeriesRepository().PublicParts(ctx, series->ID);
+          if (!parts) return Fail(parts.error());
+          if (parts->empty()) return Fail(NotFound());
+          // Newest part first, as every feed lists its entries.
+          std::vector<models::ArticlePreview> previews;
+          for (auto p = parts->rbegin(); p != parts->rend(); ++p) previews.push_back(p->Article);
+          auto entries = Entries(*sp, ctx, std::move(previews));
+          if (!entries) return Fail(entries.error());
+          const std::string path = "/series/" + series->URL;
+          return Value(AtomXml(Feed(
+              sp->GetEnvService(), std::string(site::kTitle) + " — серия " + series->Title,
+              "статьи серии " + series->Title, path, path + "/feed.xml", std::move(*entries))));
+        });
+  };
+}
+
 platform::http::Handler SitemapHandler(std::shared_ptr<const IServiceProvider> sp) {
   return [sp = std::move(sp)](platform::http::Context& c) {
     const std::string& base = sp->GetEnvService().GetSiteURL();

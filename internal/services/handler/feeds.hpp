@@ -12,6 +12,8 @@ namespace blog::handler {
 // need absolute addresses, so without SITE_URL they answer the not-found page.
 platform::http::Handler FeedHandler(std::shared_ptr<const IServiceProvider> sp);
 platform::http::Handler TagFeedHandler(std::shared_ptr<const IServiceProvider> sp);
+// A series' feed ("feed-series:<slug>"): its parts readers see now, the newest part first.
+platform::http::Handler SeriesFeedHandler(std::shared_ptr<const IServiceProvider> sp);
 platform::http::Handler SitemapHandler(std::shared_ptr<const IServiceProvider> sp);
 // robots.txt: the administration area is off limits, and the sitemap is named when there is one.
 platform::http::Handler RobotsHandler(std::shared_ptr<const IServiceProvider> sp);

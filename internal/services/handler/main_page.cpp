@@ -2,6 +2,7 @@
 #include "internal/helpers/site/site.hpp"
 #include "internal/mapper/article.hpp"
 #include "internal/services/cache/page_keys.hpp"
+#include "internal/services/handler/article_text_steps.hpp"
 #include "internal/services/handler/head.hpp"
 #include "internal/services/handler/page_writer.hpp"
 #include "internal/services/handler/paging.hpp"
@@ -25,6 +26,7 @@ platform::http::Handler MainPageHandler(std::shared_ptr<const IServiceProvider> 
           if (!cut) return platform::Fail(cut.error());
           auto articles = mapper::ConvertArticlePreviewModelsToDTO(*previews);
           if (!articles) return platform::Fail(articles.error());
+          AddReadingTimes(sp->GetEnvService(), *previews, *articles);
           platform::Value::Map data{
               {"headTitle", site::kTitle},
               {"headDescription", "список статей"},

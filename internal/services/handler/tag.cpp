@@ -4,6 +4,7 @@
 #include "internal/mapper/article.hpp"
 #include "internal/services/cache/page_keys.hpp"
 #include "internal/services/handler/addresses.hpp"
+#include "internal/services/handler/article_text_steps.hpp"
 #include "internal/services/handler/errors.hpp"
 #include "internal/services/handler/head.hpp"
 #include "internal/services/handler/page_writer.hpp"
@@ -31,6 +32,7 @@ platform::http::Handler TagHandler(std::shared_ptr<const IServiceProvider> sp) {
           if (!cut) return platform::Fail(cut.error());
           auto articles = mapper::ConvertArticlePreviewModelsToDTO(*previews);
           if (!articles) return platform::Fail(articles.error());
+          AddReadingTimes(sp->GetEnvService(), *previews, *articles);
           const std::string& name = tag->Name;
           platform::Value::Map data{
               {"headTitle", site::kTitle},

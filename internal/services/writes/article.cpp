@@ -4,6 +4,7 @@
 #include <set>
 
 #include "internal/helpers/datetime/datetime.hpp"
+#include "internal/helpers/reading_time/reading_time.hpp"
 #include "internal/mapper/article.hpp"
 #include "internal/services/writes/form_save.hpp"
 #include "internal/services/writes/sequence.hpp"
@@ -82,6 +83,10 @@ models::OptionalText SourceOf(const models::ArticleForm& form, article_text::For
   return std::nullopt;
 }
 
+std::int64_t ReadingMinutes(const models::Article& article) {
+  return static_cast<std::int64_t>(reading_time::Minutes(reading_time::CountWords(article.Text)));
+}
+
 // Once the write has committed (or may have), this instance's search index takes it in before
 // the save answers; a failure is the index's to log, and the save stands.
 void RefreshSearch(const ArticleServices& services, const Context& ctx, const Error& err) {
@@ -95,9 +100,15 @@ void Tell(const ArticleServices& services, std::int64_t id) {
 // The rows of a new article, inside its transaction.
 Error WriteNewArticle(const ArticleServices& services, const Context& tx,
                       const models::Article& article, const models::OptionalText& source,
-                      const std::vector<std::int64_t>& tagIDs, std::vector<AuditChange>& changes) {
+                      const std::vector<std::int64_t>& tagIDs,
+                      const std::optional<std::optional<models::SeriesPlace>>& place,
+                      std::vector<AuditChange>& changes) {
   auto id = services.articles.Add(tx, article);
   if (!id) return id.error();
+  if (place && *place) {
+    if (Error err = services.series.SetPlace(tx, *id, *place)) return err;
+  }
+  if (Error err = services.reading.Set(tx, *id, ReadingMinutes(article))) return err;
   changes = {{.action = "article.add", .objectID = *id, .url = article.URL}};
   if (source) {
     if (Error err = services.markdown.Set(tx, *id, source)) return err;
@@ -108,14 +119,21 @@ Error WriteNewArticle(const ArticleServices& services, const Context& tx,
   return services.search.Index(tx, indexed);
 }
 
-// The rows of an edited article, inside its transaction. The source column of the row written
+// The rows of an edited article, inside its transaction, after the article as it was is kept
+// as a revision. The source column of the row written
 // is set when the article is, or was, written in Markdown. The links are read once the update
 // holds the article's row, so a save that ran at the same time has committed its links by then
 // and the posted ones replace them, rather than a diff against links read before it.
 Error WriteEditedArticle(const ArticleServices& services, const Context& tx, std::int64_t id,
                          const models::Article& article, const models::OptionalText& source,
-                         const std::vector<std::int64_t>& tagIDs) {
+                         const std::vector<std::int64_t>& tagIDs,
+                         const std::optional<std::optional<models::SeriesPlace>>& place) {
+  if (Error err = services.revisions.KeepCurrent(tx, id)) return err;
   if (Error err = services.articles.Update(tx, article)) return err;
+  if (place) {
+    if (Error err = services.series.SetPlace(tx, id, *place)) return err;
+  }
+  if (Error err = services.reading.Set(tx, id, ReadingMinutes(article))) return err;
   auto linked = services.tags.GetByArticleID(tx, id);
   if (!linked) return linked.error();
   const LinkChanges changes = DiffLinks(tagIDs, *linked);
@@ -133,21 +151,35 @@ Error WriteEditedArticle(const ArticleServices& services, const Context& tx, std
   return services.search.Index(tx, article);
 }
 
+// The place the form chose, when it chose one; its messages join the others.
+platform::Result<std::optional<std::optional<models::SeriesPlace>>> PlaceOf(
+    const ArticleServices& services, const Context& ctx, const std::optional<SeriesChoice>& choice,
+    std::optional<std::int64_t> ownID, Messages& messages) {
+  using Place = std::optional<std::optional<models::SeriesPlace>>;
+  if (!choice) return Place();
+  auto place = ChosenPlace(services.series, ctx, *choice, ownID, messages);
+  if (!place) return platform::Fail(place.error());
+  return Place(std::move(*place));
+}
+
 }  // namespace
 
 platform::Result<Messages> AddArticle(const ArticleServices& services, const Context& ctx,
                                       const Actor& actor, const models::ArticleForm& form,
                                       Messages messages, const std::vector<std::int64_t>& tagIDs,
-                                      article_text::Format format) {
+                                      article_text::Format format,
+                                      const std::optional<SeriesChoice>& series) {
   CheckPublishTime(form, messages);
   CheckURL(services, ctx, form, std::nullopt, messages);
+  auto place = PlaceOf(services, ctx, series, std::nullopt, messages);
+  if (!place) return platform::Fail(place.error());
   if (!messages.empty()) return messages;
   auto article = ArticleOf(form, format);
   if (!article) return platform::Fail(article.error());
   const models::OptionalText source = SourceOf(form, format);
   std::vector<AuditChange> changes;
   Error err = Commit(services.commit, ctx, actor, changes, [&](const Context& tx) {
-    return WriteNewArticle(services, tx, *article, source, tagIDs, changes);
+    return WriteNewArticle(services, tx, *article, source, tagIDs, *place, changes);
   });
   RefreshSearch(services, ctx, err);
   if (err) return FailedSave(err, kURL);
@@ -159,9 +191,12 @@ platform::Result<Messages> UpdateArticle(const ArticleServices& services, const 
                                          const Actor& actor, std::int64_t id,
                                          const models::ArticleForm& form, Messages messages,
                                          const std::vector<std::int64_t>& tagIDs,
-                                         article_text::Format format) {
+                                         article_text::Format format,
+                                         const std::optional<SeriesChoice>& series) {
   CheckPublishTime(form, messages);
   CheckURL(services, ctx, form, id, messages);
+  auto place = PlaceOf(services, ctx, series, id, messages);
+  if (!place) return platform::Fail(place.error());
   if (!messages.empty()) return messages;
   auto article = ArticleOf(form, format);
   if (!article) return platform::Fail(article.error());
@@ -169,7 +204,7 @@ platform::Result<Messages> UpdateArticle(const ArticleServices& services, const 
   const std::vector<AuditChange> changes = {
       {.action = "article.edit", .objectID = article->ID, .url = article->URL}};
   Error err = Commit(services.commit, ctx, actor, changes, [&](const Context& tx) {
-    return WriteEditedArticle(services, tx, id, *article, source, tagIDs);
+    return WriteEditedArticle(services, tx, id, *article, source, tagIDs, *place);
   });
   RefreshSearch(services, ctx, err);
   if (err) return FailedSave(err, kURL);

@@ -7,6 +7,7 @@
 #include "internal/models/article_form.hpp"
 #include "internal/models/tag.hpp"
 #include "internal/services/writes/messages.hpp"
+#include "internal/services/writes/series.hpp"
 #include "internal/services/writes/services.hpp"
 
 namespace blog::writes {
@@ -23,15 +24,20 @@ namespace blog::writes {
 platform::Result<Messages> AddArticle(const ArticleServices& services, const platform::Context& ctx,
                                       const Actor& actor, const models::ArticleForm& form,
                                       Messages messages, const std::vector<std::int64_t>& tagIDs,
-                                      article_text::Format format);
+                                      article_text::Format format,
+                                      const std::optional<SeriesChoice>& series = std::nullopt);
 
+// With `series` the article takes the place in a series it names (or leaves its series), in the
+// same transaction; a place another article holds is a message. Without it its place stays.
+//
 // The links become the posted ones: those added and removed are found against the links as
 // they stand once the save holds the article's row.
 platform::Result<Messages> UpdateArticle(const ArticleServices& services,
                                          const platform::Context& ctx, const Actor& actor,
                                          std::int64_t id, const models::ArticleForm& form,
                                          Messages messages, const std::vector<std::int64_t>& tagIDs,
-                                         article_text::Format format);
+                                         article_text::Format format,
+                                         const std::optional<SeriesChoice>& series = std::nullopt);
 
 // The article's links, then the article.
 platform::Error DeleteArticle(const ArticleServices& services, const platform::Context& ctx,

@@ -2,6 +2,8 @@
 
 #include "internal/interfaces/article_listener.hpp"
 #include "internal/interfaces/article_markdown.hpp"
+#include "internal/interfaces/article_reading.hpp"
+#include "internal/interfaces/article_revision.hpp"
 #include "internal/interfaces/audit.hpp"
 #include "internal/interfaces/cache.hpp"
 #include "internal/interfaces/cache_generation.hpp"
@@ -10,6 +12,7 @@
 #include "internal/interfaces/pictures.hpp"
 #include "internal/interfaces/repositories.hpp"
 #include "internal/interfaces/search.hpp"
+#include "internal/interfaces/series.hpp"
 #include "internal/interfaces/transactions.hpp"
 
 namespace blog::writes {
@@ -33,6 +36,9 @@ struct ArticleServices {
   IArticleTagRepository& links;
   IArticleMarkdownRepository& markdown;
   ISearchService& search;
+  IArticleRevisionRepository& revisions;
+  ISeriesRepository& series;
+  IArticleReadingRepository& reading;
   // Told of each committed article write (the fediverse's publishing); none when null.
   IArticleListener* listener = nullptr;
 };
@@ -40,6 +46,11 @@ struct ArticleServices {
 struct TagServices {
   CommitServices commit;
   ITagRepository& tags;
+};
+
+struct SeriesServices {
+  CommitServices commit;
+  ISeriesRepository& series;
 };
 
 struct MediaServices {

@@ -135,8 +135,9 @@ TEST_F(AtomicWrites, TwoSavesOfOneArticleAtOnceLeaveTheLinksOfTheLastOne) {
                            With(ValidArticle("seven", "Правка три"), {{"tag", "3"}}));
     });
     for (int i = 0; i < 400; ++i) {
-      if (Query("SELECT ID FROM information_schema.PROCESSLIST WHERE INFO LIKE 'UPDATE article "
-                "SET url%'")
+      // Each save waits at its first statement on the row: the copy of the article as it was.
+      if (Query("SELECT ID FROM information_schema.PROCESSLIST WHERE INFO LIKE 'INSERT INTO "
+                "article_revision%'")
               .size() == 2)
         break;
       std::this_thread::sleep_for(std::chrono::milliseconds(25));

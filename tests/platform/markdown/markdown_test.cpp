@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace platform::markdown {
 namespace {
@@ -36,6 +37,45 @@ TEST(MarkdownToHTML, RendersCommonMarkAndTheExtensions) {
       {"текст <kbd>Ctrl</kbd>", "<kbd>Ctrl</kbd>"},
   };
   for (const Case& c : cases) EXPECT_THAT(Html(c.source), HasSubstr(c.html)) << c.source;
+}
+
+TEST(MarkdownToHTML, FootnotesBecomeNumberedNotesWithBackLinks) {
+  struct Case {
+    std::string name;
+    std::string source;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      {"numbered in the order first referenced, a second reference gets its own back-link",
+       "а[^b] и[^a] снова[^b]\n\n[^a]: Первая.\n[^b]: Вторая.\n",
+       {"<a href=\"#fn-b\" id=\"fnref-b\" data-footnote-ref>1</a>",
+        "<a href=\"#fn-a\" id=\"fnref-a\" data-footnote-ref>2</a>", "id=\"fnref-b-2\"",
+        "<li id=\"fn-b\">", "href=\"#fnref-b-2\"", "aria-label=\"Назад к тексту\""},
+       {"Back to content"}},
+      {"an undefined reference stays as written",
+       "текст[^нет].\n",
+       {"текст[^нет]."},
+       {"footnotes"}},
+      {"the first of two definitions counts",
+       "x[^d]\n\n[^d]: первое\n[^d]: второе\n",
+       {"первое"},
+       {"второе"}},
+      {"a reference inside a note is a note of its own",
+       "x[^o]\n\n[^o]: см.[^i]\n\n[^i]: внутри\n",
+       {"<li id=\"fn-o\">", "<li id=\"fn-i\">", "href=\"#fn-i\""},
+       {}},
+      {"a definition never referenced is left out",
+       "[^z]: одинокая\n\nтекст\n",
+       {"<p>текст</p>"},
+       {"одинокая"}},
+      {"inside code it is code", "`[^c]`\n\n[^c]: нота\n", {"<code>[^c]</code>"}, {"fnref"}},
+  };
+  for (const Case& c : cases) {
+    const std::string html = Html(c.source);
+    for (const std::string& part : c.present) EXPECT_THAT(html, HasSubstr(part)) << c.name;
+    for (const std::string& part : c.absent) EXPECT_THAT(html, Not(HasSubstr(part))) << c.name;
+  }
 }
 
 TEST(MarkdownToHTML, SurvivesHostileSources) {

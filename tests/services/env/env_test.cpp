@@ -197,6 +197,10 @@ TEST(EnvCacheKeysTest, OnOffKeysAreReadAndChecked) {
        std::vector<std::pair<std::string, bool (blog::IEnv::*)() const>>{
            {"CACHE_SINGLE_FLIGHT", &blog::IEnv::IsCacheSingleFlight},
            {"CACHE_SHARED_PARTS", &blog::IEnv::IsCacheSharedParts},
+           {"ARTICLE_TOC", &blog::IEnv::IsArticleTocEnabled},
+           {"READING_TIME", &blog::IEnv::IsReadingTimeEnabled},
+           {"TYPOGRAPHY", &blog::IEnv::IsTypographyEnabled},
+           {"SCHEDULED_PUBLISHING", &blog::IEnv::IsScheduledPublishingEnabled},
        }) {
     for (const auto& [content, on] : std::vector<std::pair<std::string, bool>>{
              {"", false},

@@ -31,6 +31,8 @@ struct FakeEnv : blog::IEnv {
   std::size_t db_statement_cache = 0;
   std::size_t db_idle_connections = 2;
   std::string admin_password_hash;
+  bool article_toc = false, reading_time = false, typography = false;
+  bool scheduled_publishing = false;
   std::string search_index_dir;
   std::size_t related_articles = 0;
   bool activitypub = false;
@@ -68,6 +70,10 @@ struct FakeEnv : blog::IEnv {
   std::size_t GetDBIdleConnections() const override { return db_idle_connections; }
   const std::string& GetAdminPasswordHash() const override { return admin_password_hash; }
   const std::string& GetAdminAllow() const override { return admin_allow; }
+  bool IsArticleTocEnabled() const override { return article_toc; }
+  bool IsReadingTimeEnabled() const override { return reading_time; }
+  bool IsTypographyEnabled() const override { return typography; }
+  bool IsScheduledPublishingEnabled() const override { return scheduled_publishing; }
   const std::string& GetSearchIndexDir() const override { return search_index_dir; }
   std::size_t GetRelatedArticles() const override { return related_articles; }
   bool IsActivityPubEnabled() const override { return activitypub; }

@@ -1,13 +1,17 @@
 #pragma once
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "internal/interfaces/article_markdown.hpp"
+#include "internal/interfaces/article_reading.hpp"
+#include "internal/interfaces/article_revision.hpp"
 #include "internal/interfaces/media.hpp"
 #include "internal/interfaces/pictures.hpp"
 #include "internal/interfaces/repositories.hpp"
 #include "internal/interfaces/search.hpp"
+#include "internal/interfaces/series.hpp"
 #include "tests/support/fakes/journal.hpp"
 
 namespace test_support {
@@ -148,6 +152,98 @@ struct FakeMarkdown : blog::IArticleMarkdownRepository {
                       const blog::models::OptionalText& markdown) override {
     return journal.Record("markdown.Set",
                           std::to_string(articleID) + (markdown ? ": " + *markdown : ": none"));
+  }
+};
+
+struct FakeRevisions : blog::IArticleRevisionRepository {
+  Journal& journal;
+
+  explicit FakeRevisions(Journal& j) : journal(j) {}
+
+  platform::Error KeepCurrent(const platform::Context&, std::int64_t articleID) override {
+    return journal.Record("revisions.KeepCurrent", std::to_string(articleID));
+  }
+  platform::Result<std::vector<blog::models::RevisionSummary>> List(
+      const platform::Context&, std::int64_t articleID) override {
+    if (blog::Error err = journal.Record("revisions.List", std::to_string(articleID)))
+      return platform::Fail(err);
+    return std::vector<blog::models::RevisionSummary>{};
+  }
+  platform::Result<blog::models::Revision> Get(const platform::Context&, std::int64_t articleID,
+                                               std::int64_t revisionID) override {
+    if (blog::Error err = journal.Record(
+            "revisions.Get", std::to_string(articleID) + " " + std::to_string(revisionID)))
+      return platform::Fail(err);
+    return blog::models::Revision{};
+  }
+};
+
+struct FakeSeries : blog::ISeriesRepository {
+  Journal& journal;
+  explicit FakeSeries(Journal& j) : journal(j) {}
+
+  platform::Result<std::vector<blog::models::Series>> GetAll(const platform::Context&) override {
+    if (blog::Error err = journal.Record("series.GetAll", "")) return platform::Fail(err);
+    return std::vector<blog::models::Series>{};
+  }
+  platform::Result<blog::models::Series> GetByURL(const platform::Context&,
+                                                  std::string_view url) override {
+    if (blog::Error err = journal.Record("series.GetByURL", std::string(url)))
+      return platform::Fail(err);
+    return platform::Fail(blog::ErrNoRows());
+  }
+  platform::Result<blog::models::Series> GetByID(const platform::Context&,
+                                                 std::int64_t id) override {
+    if (blog::Error err = journal.Record("series.GetByID", std::to_string(id)))
+      return platform::Fail(err);
+    return platform::Fail(blog::ErrNoRows());
+  }
+  platform::Result<std::int64_t> Add(const platform::Context&,
+                                     const blog::models::Series& series) override {
+    if (blog::Error err = journal.Record("series.Add", series.URL)) return platform::Fail(err);
+    return std::int64_t{1};
+  }
+  platform::Error Delete(const platform::Context&, std::int64_t id) override {
+    return journal.Record("series.Delete", std::to_string(id));
+  }
+  platform::Result<std::optional<blog::models::SeriesPlace>> PlaceOf(const platform::Context&,
+                                                                     std::int64_t id) override {
+    if (blog::Error err = journal.Record("series.PlaceOf", std::to_string(id)))
+      return platform::Fail(err);
+    return std::optional<blog::models::SeriesPlace>();
+  }
+  platform::Result<std::optional<std::int64_t>> ArticleAt(
+      const platform::Context&, const blog::models::SeriesPlace&) override {
+    return std::optional<std::int64_t>();
+  }
+  platform::Error SetPlace(const platform::Context&, std::int64_t id,
+                           const std::optional<blog::models::SeriesPlace>&) override {
+    return journal.Record("series.SetPlace", std::to_string(id));
+  }
+  platform::Result<std::vector<blog::models::SeriesPart>> PublicParts(const platform::Context&,
+                                                                      std::int64_t) override {
+    return std::vector<blog::models::SeriesPart>{};
+  }
+};
+
+struct FakeReading : blog::IArticleReadingRepository {
+  Journal& journal;
+  std::vector<blog::models::Article> without;  // by id: the articles that have no reading time
+  explicit FakeReading(Journal& j) : journal(j) {}
+
+  platform::Error Set(const platform::Context&, std::int64_t articleID,
+                      std::int64_t minutes) override {
+    return journal.Record("reading.Set",
+                          std::to_string(articleID) + ": " + std::to_string(minutes));
+  }
+  platform::Result<std::vector<blog::models::Article>> WithoutMinutes(const platform::Context&,
+                                                                      std::int64_t afterID,
+                                                                      std::int64_t limit) override {
+    std::vector<blog::models::Article> batch;
+    for (const blog::models::Article& a : without) {
+      if (a.ID > afterID && std::cmp_less(batch.size(), limit)) batch.push_back(a);
+    }
+    return batch;
   }
 };
 

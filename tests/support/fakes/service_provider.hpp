@@ -96,6 +96,15 @@ struct FakeServiceProvider : blog::IServiceProvider {
   blog::IAuditRepository& GetAuditRepository() const override { return fakes.audit; }
   const blog::IStats& GetStatsService() const override { return stats; }
   blog::ISearchService& GetSearchService() const override { return fakes.search; }
+  blog::IArticleRevisionRepository& GetArticleRevisionRepository() const override {
+    return fakes.revisions;
+  }
+  std::shared_ptr<const blog::IClock> GetClock() const override { return clock; }
+  blog::ISeriesRepository& GetSeriesRepository() const override { return fakes.series; }
+  blog::IArticleReadingRepository& GetArticleReadingRepository() const override {
+    return fakes.reading;
+  }
+  std::shared_ptr<const blog::IClock> clock = std::make_shared<blog::SystemClock>();
   blog::IImportRepository& GetImportRepository() const override { return imports; }
   blog::IOldAddressRepository& GetOldAddressRepository() const override { return imports; }
   blog::IBackupRepository& GetBackupRepository() const override { return backup; }

@@ -23,11 +23,14 @@ struct Fakes {
   FakeMarkdown markdown{journal};
   FakeSearch search{journal};
   FakeMedia media{journal};
+  FakeRevisions revisions{journal};
+  FakeSeries series{journal};
+  FakeReading reading{journal};
   FakePictures pictures{journal};
 
   blog::writes::CommitServices Commit() { return {transactions, audit, generation, cache, env}; }
   blog::writes::ArticleServices Articles() {
-    return {Commit(), articles, tags, links, markdown, search, nullptr};
+    return {Commit(), articles, tags, links, markdown, search, revisions, series, reading, nullptr};
   }
   blog::writes::TagServices Tags() { return {Commit(), tags}; }
   blog::writes::MediaServices Media() { return {Commit(), media, pictures}; }

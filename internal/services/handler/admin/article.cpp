@@ -4,6 +4,8 @@
 
 #include "internal/dto/values.hpp"
 #include "internal/helpers/article_text/article_text.hpp"
+#include "internal/helpers/datetime/datetime.hpp"
+#include "internal/helpers/visibility/visibility.hpp"
 #include "internal/mapper/article.hpp"
 #include "internal/mapper/media.hpp"
 #include "internal/mapper/tag.hpp"
@@ -11,6 +13,7 @@
 #include "internal/platform/form/first_value.hpp"
 #include "internal/services/handler/admin/actor.hpp"
 #include "internal/services/handler/admin/form_page.hpp"
+#include "internal/services/handler/admin/revision.hpp"
 #include "internal/services/handler/errors.hpp"
 #include "internal/services/writes/article.hpp"
 
@@ -27,10 +30,12 @@ using platform::Value;
 struct Choices {
   Value tags;
   Value media;
+  Value series;
 };
 
 Error RenderForm(http::Context& c, Value form, const Messages& errors, Choices choices,
-                 article_text::Format format, std::string_view title, bool showApply) {
+                 article_text::Format format, std::string_view title, bool showApply,
+                 bool scheduling, Value seriesChoice, Value revisions = {}) {
   return c.Render("admin/article_edit",
                   Value::Map{
                       {"form", std::move(form)},
@@ -41,6 +46,10 @@ Error RenderForm(http::Context& c, Value form, const Messages& errors, Choices c
                       {"section", "article"},
                       {"title", title},
                       {"show_apply", showApply},
+                      {"revisions", std::move(revisions)},
+                      {"scheduling", scheduling},
+                      {"series", std::move(choices.series)},
+                      {"seriesChoice", std::move(seriesChoice)},
                   },
                   "admin/_layout");
 }
@@ -50,14 +59,43 @@ platform::Result<Choices> FormChoices(const ArticlePages& pages, const platform:
   if (!tags) return platform::Fail(tags.error());
   auto media = pages.media.GetAll(ctx);
   if (!media) return platform::Fail(media.error());
+  auto series = pages.writes.series.GetAll(ctx);
+  if (!series) return platform::Fail(series.error());
+  Value::List seriesList;
+  for (const models::Series& s : *series)
+    seriesList.push_back(Value::Map{{"ID", std::to_string(s.ID)}, {"Title", s.Title}});
   return Choices{dto::ToValue(mapper::ConvertTagModelsToDTO(*tags)),
-                 dto::ToValue(mapper::ConvertMediaModelsToDTO(*media))};
+                 dto::ToValue(mapper::ConvertMediaModelsToDTO(*media)), std::move(seriesList)};
 }
 
 // The posted choice between HTML and Markdown; an extra form value beside the article form.
 article_text::Format PostedFormat(const http::Context& c) {
   return article_text::ParseFormat(
       platform::form::FirstValue(c.RawQuery(), c.Header("Content-Type"), c.Body(), "format"));
+}
+
+// The posted series and part, when the form had the choice.
+std::optional<writes::SeriesChoice> PostedSeries(const http::Context& c) {
+  const auto posted = [&c](std::string_view name) {
+    return platform::form::FirstValue(c.RawQuery(), c.Header("Content-Type"), c.Body(), name);
+  };
+  if (posted("series_form") != "1") return std::nullopt;
+  return writes::SeriesChoice{.series = posted("series"), .position = posted("series_position")};
+}
+
+Value SeriesChoiceValue(const std::optional<writes::SeriesChoice>& choice) {
+  if (!choice) return Value::Map{{"series", ""}, {"position", ""}};
+  return Value::Map{{"series", choice->series}, {"position", choice->position}};
+}
+
+// The stored place of the article, as the form shows it.
+platform::Result<Value> StoredSeriesChoice(const ArticlePages& pages, const platform::Context& ctx,
+                                           std::int64_t id) {
+  auto place = pages.writes.series.PlaceOf(ctx, id);
+  if (!place) return platform::Fail(place.error());
+  if (!*place) return SeriesChoiceValue(std::nullopt);
+  return SeriesChoiceValue(writes::SeriesChoice{.series = std::to_string((*place)->SeriesID),
+                                                .position = std::to_string((*place)->Position)});
 }
 
 using Save = std::function<platform::Result<Messages>(Messages, const std::vector<std::int64_t>&)>;
@@ -73,6 +111,21 @@ platform::Result<Messages> PostArticle(http::Context& c, FormCheck& check,
   return save(std::move(*messages), *ids);
 }
 
+// With scheduled publishing the form takes the time of day too.
+bool Scheduling(const ArticlePages& pages) {
+  return pages.writes.commit.env.IsScheduledPublishingEnabled();
+}
+
+// The ids (as text) of the articles that are active but whose time is still ahead.
+Value ScheduledIDs(const ArticlePages& pages, const std::vector<models::Article>& articles) {
+  const visibility::Visibility visible(Scheduling(pages), pages.clock);
+  Value::Map scheduled;
+  for (const models::Article& a : articles) {
+    if (visible.IsScheduled(a.IsActive, a.PublishTime)) scheduled[std::to_string(a.ID)] = true;
+  }
+  return scheduled;
+}
+
 }  // namespace
 
 http::Handler ArticleHandler(const ArticlePages& pages) {
@@ -82,7 +135,9 @@ http::Handler ArticleHandler(const ArticlePages& pages) {
     auto articles = mapper::ConvertArticleModelsToDTO(*stored);
     if (!articles) return articles.error();
     return c.Render("admin/article",
-                    Value::Map{{"articles", dto::ToValue(*articles)}, {"section", "article"}},
+                    Value::Map{{"articles", dto::ToValue(*articles)},
+                               {"section", "article"},
+                               {"scheduled", ScheduledIDs(pages, *stored)}},
                     "admin/_layout");
   };
 }
@@ -98,10 +153,13 @@ http::Handler AddArticleHandler(const ArticlePages& pages) {
     auto choices = FormChoices(pages, ctx);
     if (!choices) return choices.error();
 
+    std::optional<writes::SeriesChoice> series;
     if (c.Method() == "POST") {
       format = PostedFormat(c);
+      series = PostedSeries(c);
       auto posted = PostArticle(c, *check, form, [&](Messages m, const auto& ids) {
-        return writes::AddArticle(pages.writes, ctx, ActorOf(c), form, std::move(m), ids, format);
+        return writes::AddArticle(pages.writes, ctx, ActorOf(c), form, std::move(m), ids, format,
+                                  series);
       });
       if (!posted) return posted.error();
       if (posted->empty()) {
@@ -111,7 +169,7 @@ http::Handler AddArticleHandler(const ArticlePages& pages) {
       errors = std::move(*posted);
     }
     return RenderForm(c, models::ToValue(form), errors, std::move(*choices), format,
-                      "Добавление статьи", false);
+                      "Добавление статьи", false, Scheduling(pages), SeriesChoiceValue(series));
   };
 }
 
@@ -131,10 +189,15 @@ http::Handler EditArticleHandler(const ArticlePages& pages) {
     if (!choices) return choices.error();
 
     Value formValue;
+    Value seriesChoice;
     article_text::Format format = article_text::Format::HTML;
     if (c.Method() == "GET") {
+      auto place = StoredSeriesChoice(pages, ctx, id);
+      if (!place) return place.error();
+      seriesChoice = std::move(*place);
       auto form = mapper::ConvertArticleModelToForm(*stored, *linked);
       if (!form) return form.error();
+      if (Scheduling(pages)) form->PublishTime = datetime::FormatDateTimeForm(stored->PublishTime);
       auto source = pages.writes.markdown.Get(ctx, id);
       if (!source) return source.error();
       if (*source) {  // written in Markdown: the author edits the source, not its HTML
@@ -146,9 +209,10 @@ http::Handler EditArticleHandler(const ArticlePages& pages) {
       models::ArticleForm form;
       form.ID = id;
       format = PostedFormat(c);
+      const std::optional<writes::SeriesChoice> series = PostedSeries(c);
       auto posted = PostArticle(c, *check, form, [&](Messages m, const auto& ids) {
         return writes::UpdateArticle(pages.writes, ctx, ActorOf(c), id, form, std::move(m), ids,
-                                     format);
+                                     format, series);
       });
       if (!posted) return posted.error();
       if (posted->empty()) {
@@ -161,9 +225,19 @@ http::Handler EditArticleHandler(const ArticlePages& pages) {
       }
       errors = std::move(*posted);
       formValue = models::ToValue(form);
+      if (series) {
+        seriesChoice = SeriesChoiceValue(series);
+      } else {
+        auto place = StoredSeriesChoice(pages, ctx, id);
+        if (!place) return place.error();
+        seriesChoice = std::move(*place);
+      }
     }
+    auto revisions = RevisionList(pages, ctx, id);
+    if (!revisions) return revisions.error();
     return RenderForm(c, std::move(formValue), errors, std::move(*choices), format,
-                      "Редактирование статьи", true);
+                      "Редактирование статьи", true, Scheduling(pages), std::move(seriesChoice),
+                      std::move(*revisions));
   };
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "internal/interfaces/clock.hpp"
 #include "internal/interfaces/media.hpp"
 #include "internal/platform/http/app.hpp"
 #include "internal/services/writes/services.hpp"
@@ -11,6 +12,8 @@ namespace blog::handler::admin {
 struct ArticlePages {
   writes::ArticleServices writes;
   IMediaRepository& media;
+  // The time now, for the scheduled articles.
+  std::shared_ptr<const IClock> clock;
 };
 
 // The article pages of the administration area: list, add, edit (save and return, or save and

@@ -10,6 +10,7 @@
 #include "internal/models/form_schema.hpp"
 #include "internal/platform/form/first_value.hpp"
 #include "internal/services/handler/article_page.hpp"
+#include "internal/services/handler/reader_visibility.hpp"
 
 namespace blog::handler::admin {
 
@@ -19,7 +20,7 @@ namespace http = platform::http;
 
 // The posted date ("2021-03-05") in words, or as posted when it is no date.
 std::string DateInWords(const std::string& posted) {
-  auto day = datetime::ParseDateTime(posted + " 00:00:00");
+  auto day = datetime::ParseDateTime(datetime::StoredPublishTime(posted));
   return day ? datetime::FormatDateStr(*day) : posted;
 }
 
@@ -52,7 +53,7 @@ http::Handler ArticlePreviewHandler(std::shared_ptr<const IServiceProvider> sp) 
     // The article as it would be stored, the date as the database would read it.
     models::Article article = mapper::ConvertArticleFormToModel(form);
     article.Text = std::move(*html);
-    article.PublishTime = form.PublishTime + " 00:00:00";
+    article.PublishTime = datetime::StoredPublishTime(form.PublishTime);
     auto own = PostedTags(*sp, c.RequestContext(), form);
     if (!own) return own.error();
     auto data = ArticlePageData(*sp, c.RequestContext(), article,
@@ -69,6 +70,9 @@ http::Handler ArticlePreviewHandler(std::shared_ptr<const IServiceProvider> sp) 
                                 *own);
     if (!data) return data.error();
     (*data)["preview"] = true;
+    if (ReaderVisibility(*sp).IsScheduled(form.IsActive, article.PublishTime))
+      (*data)["scheduledFor"] = DateInWords(form.PublishTime) + ", " +
+                                datetime::FormatDateTimeForm(article.PublishTime).substr(11);
     return c.Render("article", *data, "_layout");
   };
 }

@@ -23,7 +23,7 @@ constexpr std::string_view kArticle =
     "3&tag=1&tag=3";
 constexpr std::string_view kTag = "tag=Go&url=go";
 
-ArticlePages PagesOf(Fakes& f) { return {f.Articles(), f.media}; }
+ArticlePages PagesOf(Fakes& f) { return {f.Articles(), f.media, std::make_shared<SystemClock>()}; }
 
 models::Article Article(std::int64_t id, std::string url) {
   models::Article article;
