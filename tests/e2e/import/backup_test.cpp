@@ -34,14 +34,26 @@ class Backup : public ImportSite {
       if (key == "text") value = "## Раздел\n\n```sql\nSELECT 1;\n```\n";
     }
     markdown.emplace_back("format", "markdown");
+    ASSERT_EQ(PostForm("/admin/series", {{"title", "Серия"}, {"url", "s"}}).status, 302);
+    markdown.emplace_back("series_form", "1");
+    markdown.emplace_back("series", "1");
+    markdown.emplace_back("series_position", "1");
     ASSERT_EQ(PostForm("/admin/article/add", markdown).status, 302);
+    // A second save keeps the first as a revision.
+    for (auto& [key, value] : markdown) {
+      if (key == "title") value = "Заметка в Markdown, вторая версия";
+    }
+    const std::string id = Column("SELECT id FROM article WHERE url = 'md'").at(0);
+    ASSERT_EQ(PostForm("/admin/article/edit/" + id, markdown).status, 302);
+    ASSERT_EQ(Count("article_revision"), 1u);
   }
 
   // Every public page of the blog, by address: its status, Location and body.
   std::map<std::string, std::string> PublicPages() {
     std::vector<std::string> paths = {
-        "/",     "/feed.xml", "/sitemap.xml", "/robots.txt",     "/opensearch.xml",
-        kSearch, "/nothing",  "/?p=101",      "/2021/03/clash/", "/media/1-cover.png"};
+        "/",         "/feed.xml",         "/sitemap.xml", "/robots.txt",     "/opensearch.xml",
+        kSearch,     "/nothing",          "/?p=101",      "/2021/03/clash/", "/media/1-cover.png",
+        "/series/s", "/series/s/feed.xml"};
     for (const std::string& url : Column("SELECT url FROM article"))
       paths.push_back("/article/" + url);
     for (const std::string& url : Column("SELECT url FROM tag")) {
@@ -88,6 +100,8 @@ TEST_F(Backup, RestoringAnExportIntoAnEmptyDatabaseGivesTheSamePublicPages) {
   for (const auto& [path, page] : before) EXPECT_EQ(after.at(path), page) << path;
   EXPECT_THAT(before.at(kSearch), HasSubstr("/article/search"));
   EXPECT_THAT(before.at("/?p=101"), ::testing::StartsWith("301 /article/privet-mir\n"));
+  EXPECT_THAT(before.at("/series/s"), HasSubstr("/article/md"));
+  EXPECT_EQ(Count("article_revision"), 1u);
 
   const ImportRun again = Import({"-restore", archive.string()});
   EXPECT_EQ(again.status, 1);
