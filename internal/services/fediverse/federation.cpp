@@ -13,6 +13,7 @@
 #include "internal/services/fediverse/sanitize.hpp"
 #include "internal/services/fediverse/verify.hpp"
 #include "internal/services/handler/admin/actor.hpp"
+#include "internal/services/handler/reader_visibility.hpp"
 
 namespace blog::fediverse {
 
@@ -135,11 +136,13 @@ Federation::Federation(const IServiceProvider& sp, std::shared_ptr<platform::mys
               .allowPrivate = sp.GetEnvService().IsActivityPubPrivateAllowed()},
       keys_(DocumentFetcher(limits_)),
       signer_(at_.keyID, key_.privatePem, limits_),
-      publisher_(at_, store_, sp.GetArticleRepository(), sp.GetTagRepository()),
+      publisher_(at_, store_, sp.GetArticleRepository(), sp.GetTagRepository(),
+                 handler::ReaderVisibility(sp)),
       inbox_(at_, store_, sp.GetArticleRepository(), DocumentFetcher(limits_),
              {.queued = [this] { worker_->Nudge(); },
               .commentsChanged = [this] { CommentsChanged(); },
-              .reactionsChanged = [this] { reactionsChanged_ = true; }}) {
+              .reactionsChanged = [this] { reactionsChanged_ = true; }},
+             handler::ReaderVisibility(sp)) {
   worker_.emplace(
       store_, signer_,
       [this] {
@@ -327,7 +330,8 @@ void Federation::Register(http::App& app, const http::Handler& page) {
     }
     c.Res().SetHeader("Vary", "Accept");
     auto article = sp_.GetArticleRepository().GetByURL(c.RequestContext(), c.Param("article"));
-    if (!article || !article->IsActive) {
+    if (!article ||
+        !handler::ReaderVisibility(sp_).IsPublic(article->IsActive, article->PublishTime)) {
       Plain(c, 404, "Not Found");
       return {};
     }

@@ -134,7 +134,8 @@ platform::Result<std::optional<std::int64_t>> Inbox::ArticleAt(std::string_view 
     if (article.error().Is(ErrNoRows())) return std::optional<std::int64_t>();
     return platform::Fail(article.error());
   }
-  if (!article->IsActive) return std::optional<std::int64_t>();
+  if (!visibility_.IsPublic(article->IsActive, article->PublishTime))
+    return std::optional<std::int64_t>();
   return std::optional<std::int64_t>(article->ID);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "internal/helpers/visibility/visibility.hpp"
 #include "internal/interfaces/repositories.hpp"
 #include "internal/services/fediverse/addresses.hpp"
 #include "internal/services/fediverse/fetch.hpp"
@@ -19,13 +20,15 @@ class Inbox {
     std::function<void()> commentsChanged;   // published comments may show differently
     std::function<void()> reactionsChanged;  // the counts of likes and announces changed
   };
+  // Replies are taken only to articles that `visibility` shows readers.
   Inbox(const Addresses& at, Store& store, IArticleRepository& articles, FetchDocument fetch,
-        Effects effects)
+        Effects effects, visibility::Visibility visibility = {})
       : at_(at),
         store_(store),
         articles_(articles),
         fetch_(std::move(fetch)),
-        effects_(std::move(effects)) {}
+        effects_(std::move(effects)),
+        visibility_(std::move(visibility)) {}
 
   // An error only for a failure of the blog's own (the database); what it does not take is
   // ignored.
@@ -45,6 +48,7 @@ class Inbox {
   IArticleRepository& articles_;
   FetchDocument fetch_;
   Effects effects_;
+  const visibility::Visibility visibility_;
 };
 
 }  // namespace blog::fediverse

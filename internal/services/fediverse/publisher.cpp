@@ -49,7 +49,8 @@ platform::Error Publisher::Reconcile(std::int64_t articleID) {
   if (!told) return told.error();
   auto stored = articles_.GetByID({}, articleID);
   if (!stored && !stored.error().Is(ErrNoRows())) return stored.error();
-  const bool active = stored && stored->IsActive;
+  const bool active = stored && visibility_.IsPublic(stored->IsActive, stored->PublishTime);
+  if (stored && visibility_.IsScheduled(stored->IsActive, stored->PublishTime)) Mark(articleID);
 
   if (*told && (!active || (*told)->objectID != at_.ArticleID(stored->URL))) {
     const std::string& gone = (*told)->objectID;

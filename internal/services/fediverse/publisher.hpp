@@ -4,6 +4,7 @@
 #include <mutex>
 #include <set>
 
+#include "internal/helpers/visibility/visibility.hpp"
 #include "internal/interfaces/repositories.hpp"
 #include "internal/services/fediverse/addresses.hpp"
 #include "internal/services/fediverse/documents.hpp"
@@ -17,8 +18,15 @@ namespace blog::fediverse {
 // sends nothing, so an article may be marked as often as it is written.
 class Publisher {
  public:
-  Publisher(const Addresses& at, Store& store, IArticleRepository& articles, ITagRepository& tags)
-      : at_(at), store_(store), articles_(articles), tags_(tags) {}
+  // An article whose publication `visibility` still holds back counts as inactive, and is
+  // looked at again each round until its time has come.
+  Publisher(const Addresses& at, Store& store, IArticleRepository& articles, ITagRepository& tags,
+            visibility::Visibility visibility = {})
+      : at_(at),
+        store_(store),
+        articles_(articles),
+        tags_(tags),
+        visibility_(std::move(visibility)) {}
 
   // Notes an article to look at in the next round.
   void Mark(std::int64_t articleID);
@@ -35,6 +43,7 @@ class Publisher {
   Store& store_;
   IArticleRepository& articles_;
   ITagRepository& tags_;
+  const visibility::Visibility visibility_;
   std::mutex mu_;
   std::set<std::int64_t> marked_;
 };

@@ -6,8 +6,10 @@
 #include <thread>
 
 #include "internal/services/db/db.hpp"
+#include "internal/services/fediverse/publisher.hpp"
 #include "tests/support/db/test_database.hpp"
 #include "tests/support/env/fake_env.hpp"
+#include "tests/support/fakes/repositories.hpp"
 
 namespace blog::fediverse {
 namespace {
@@ -73,6 +75,46 @@ TEST(FediverseStore, OneDeliveryPerSharedInboxAndA410RemovesItsFollowers) {
   EXPECT_EQ(*store.PendingDeliveries(), 2);
   ASSERT_FALSE(store.RemoveFollowersAt("https://a.example/inbox"));
   EXPECT_EQ(*store.FollowerCount(), 1);
+}
+
+struct SetClock : IClock {
+  std::chrono::sys_seconds now;
+  std::chrono::sys_seconds Now() const override { return now; }
+};
+
+// With scheduled publishing an active article whose time is ahead goes out to nobody until its
+// time has come, and then without another save.
+TEST(FediverseStore, AScheduledArticleGoesOutWhenItsTimeComes) {
+  BLOG_TEST_DATABASE(db);
+  Store store(PoolOn(db->Settings()));
+  ASSERT_FALSE(store.AddFollower({"https://a.example/u/1", "https://a.example/u/1/inbox", ""}));
+  test_support::FakeEnv env;
+  env.site_url = "https://blog.example.ru";
+  const Addresses at(env);
+  test_support::Journal journal;
+  test_support::FakeArticles articles(journal);
+  blog::models::Article later;
+  later.ID = 1;
+  later.URL = "later";
+  later.Title = "Позже";
+  later.PublishTime = "2030-01-01 09:00:00";
+  later.Text = "<p>текст</p>";
+  later.IsActive = true;
+  articles.stored.push_back(later);
+  test_support::FakeTags tags(journal);
+  auto clock = std::make_shared<SetClock>();
+  clock->now = std::chrono::sys_days(std::chrono::year(2029) / 12 / 31);
+  Publisher publisher(at, store, articles, tags, visibility::Visibility(true, clock));
+
+  publisher.Mark(1);
+  publisher.Round();
+  publisher.Round();
+  EXPECT_EQ(*store.PendingDeliveries(), 0);
+  clock->now = std::chrono::sys_days(std::chrono::year(2030) / 1 / 2);
+  publisher.Round();
+  EXPECT_EQ(*store.PendingDeliveries(), 1);
+  publisher.Round();
+  EXPECT_EQ(*store.PendingDeliveries(), 1) << "told once";
 }
 
 TEST(FediverseStore, ACommentKeepsItsStatusAndOnlyItsAuthorChangesIt) {
