@@ -141,8 +141,11 @@ platform::Result<std::optional<std::int64_t>> Inbox::ArticleAt(std::string_view 
 
 platform::Error Inbox::SaveNote(const Json& note, std::string_view actor, bool onlyExisting) {
   const std::string id = IdOf(note);
+  // The parser's time grows with the square of the nesting, so a reply longer than any a person
+  // writes is not read at all.
   if (Text(note, "type") != "Note" || id.empty() ||
-      IdOf(note.value("attributedTo", Json())) != actor) {
+      IdOf(note.value("attributedTo", Json())) != actor ||
+      Text(note, "content").size() > kLongestReply) {
     return {};
   }
   auto existing = store_.CommentByObject(id);

@@ -15,6 +15,8 @@ namespace blog::fediverse {
 // What the inbox does with an activity whose signature has been verified as `actor`'s.
 class Inbox {
  public:
+  // The most bytes of HTML a reply may have; a longer one is not taken.
+  static constexpr std::size_t kLongestReply = 64 * 1024;
   struct Effects {
     std::function<void()> queued;            // an activity was queued for delivery
     std::function<void()> commentsChanged;   // published comments may show differently

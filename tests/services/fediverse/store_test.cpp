@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "internal/services/db/db.hpp"
+#include "internal/services/fediverse/inbox.hpp"
 #include "internal/services/fediverse/publisher.hpp"
 #include "tests/support/db/test_database.hpp"
 #include "tests/support/env/fake_env.hpp"
@@ -115,6 +116,49 @@ TEST(FediverseStore, AScheduledArticleGoesOutWhenItsTimeComes) {
   EXPECT_EQ(*store.PendingDeliveries(), 1);
   publisher.Round();
   EXPECT_EQ(*store.PendingDeliveries(), 1) << "told once";
+}
+
+// A reply is kept as a pending comment, unless its HTML is longer than a reply can be.
+TEST(FediverseStore, AReplyTooLongForAPersonIsNotTaken) {
+  BLOG_TEST_DATABASE(db);
+  ASSERT_EQ("", db->Exec("INSERT INTO article (id, url, publish_time, title, text, is_active) "
+                         "VALUES (1, 'a', '2027-01-03 00:00:00', 'A', 'x', 1)"));
+  Store store(PoolOn(db->Settings()));
+  test_support::FakeEnv env;
+  env.site_url = "https://blog.example.ru";
+  const Addresses at(env);
+  test_support::Journal journal;
+  test_support::FakeArticles articles(journal);
+  blog::models::Article a;
+  a.ID = 1;
+  a.URL = "a";
+  a.PublishTime = "2027-01-03 00:00:00";
+  a.IsActive = true;
+  articles.stored.push_back(a);
+  const std::string actor = "https://p.example/u/1";
+  Inbox inbox(
+      at, store, articles,
+      [&](std::string_view) -> platform::Result<Json> {
+        return Json{{"id", actor}, {"type", "Person"}, {"name", "П"}, {"preferredUsername", "p"}};
+      },
+      {});
+  auto reply = [&](std::string id, std::string content) {
+    return Json{{"type", "Create"},
+                {"actor", actor},
+                {"object",
+                 {{"type", "Note"},
+                  {"id", id},
+                  {"attributedTo", actor},
+                  {"inReplyTo", "https://blog.example.ru/article/a"},
+                  {"published", "2027-01-03T10:00:00Z"},
+                  {"content", content}}}};
+  };
+  std::string deep;
+  while (deep.size() <= Inbox::kLongestReply) deep += "<b>";
+  ASSERT_FALSE(inbox.Take(reply("https://p.example/n/1", "<p>Спасибо!</p>"), actor));
+  ASSERT_FALSE(inbox.Take(reply("https://p.example/n/2", deep), actor));
+  EXPECT_TRUE(*store.CommentByObject("https://p.example/n/1"));
+  EXPECT_FALSE(*store.CommentByObject("https://p.example/n/2"));
 }
 
 TEST(FediverseStore, ACommentKeepsItsStatusAndOnlyItsAuthorChangesIt) {
