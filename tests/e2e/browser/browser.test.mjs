@@ -652,9 +652,8 @@ describe('the blog in Chromium', { skip: skip || false }, () => {
     });
 
     it('previews the unsaved text on Ctrl+Enter, each time with what the text says now', async () => {
-      const page = await newPage(writer);
-      const editPath = `/admin/article/edit/${db.query(`SELECT id FROM article WHERE url = '${draft.url}'`)}`;
-      await visit(page, editPath);
+      const page = await openForm();
+      await page.fill('#title', draft.title);
       for (const paragraph of ['Первая правка до сохранения.', 'Вторая правка поверх первой.']) {
         const edited = `${draft.text}\n<p>${paragraph}</p>`;
         await page.fill('#text', edited);
@@ -664,9 +663,9 @@ describe('the blog in Chromium', { skip: skip || false }, () => {
         assert.equal(await text(preview, '.prose p:last-of-type'), paragraph);
         await preview.close();
         assert.equal(await page.inputValue('#text'), edited, 'Ctrl+Enter leaves the text as it was');
-        assert.equal(pathOf(page), editPath);
+        assert.equal(pathOf(page), '/admin/article/add');
       }
-      assert.doesNotMatch(db.query(`SELECT text FROM article WHERE url = '${draft.url}'`), /правка/, 'a preview saves nothing');
+      assert.equal(db.query("SELECT COUNT(*) FROM article WHERE text LIKE '%правка%'"), '0', 'a preview saves nothing');
     });
   });
 });
