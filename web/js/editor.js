@@ -49,10 +49,13 @@
     try { return JSON.parse(localStorage.getItem(key) || 'null'); } catch (e) { return null; }
   }
 
+  // A save that failed brings the form back with its messages and the values it was sent with:
+  // those are stored nowhere yet, so their draft stays.
+  var failedSave = form.querySelector('[aria-invalid="true"]') !== null;
   var draft = read();
   if (draft && draft.values) {
     if (same(draft.values, values())) {
-      localStorage.removeItem(key);
+      if (!failedSave) localStorage.removeItem(key);
     } else {
       var notice = document.createElement('div');
       notice.className = 'notice notice--warning draft-restore';
@@ -76,18 +79,30 @@
   }
 
   var timer = 0;
+  function store() {
+    clearTimeout(timer);
+    timer = 0;
+    try {
+      localStorage.setItem(key, JSON.stringify({ at: Date.now(), values: values() }));
+    } catch (e) { /* storage full or refused: the form still posts */ }
+  }
   function keep() {
     clearTimeout(timer);
-    timer = setTimeout(function () {
-      try {
-        localStorage.setItem(key, JSON.stringify({ at: Date.now(), values: values() }));
-      } catch (e) { /* storage full or refused: the form still posts */ }
-    }, 400);
+    timer = setTimeout(store, 400);
+  }
+  // What was typed in the last moments before the tab closes or the form posts is kept too.
+  function storePending() {
+    if (timer) store();
   }
   form.addEventListener('input', keep);
   form.addEventListener('change', keep);
+  window.addEventListener('pagehide', storePending);
+  document.addEventListener('visibilitychange', function () {
+    if (document.visibilityState === 'hidden') storePending();
+  });
 
   form.addEventListener('submit', function (e) {
+    storePending();
     var by = e.submitter;
     if (!by || (by.value === 'save' && !by.hasAttribute('formaction'))) {
       sessionStorage.setItem(sentKey, key);

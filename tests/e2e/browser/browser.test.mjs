@@ -577,4 +577,95 @@ describe('the blog in Chromium', { skip: skip || false }, () => {
     assert.equal(await page.$eval('#import-bar', (bar) => bar.value === bar.max), true);
     assert.equal(db.query("SELECT COUNT(*) FROM article WHERE url = 'privet-mir'"), '1');
   });
+
+  describe('the draft the article form keeps in the browser', () => {
+    let writer;
+    const draft = {
+      title: 'Черновик, который нельзя потерять',
+      url: 'kept-draft',
+      text: '<p>Первый абзац черновика.</p>\n<p>Второй абзац.</p>',
+      publishTime: '2025-06-01',
+      image: '/img/http.svg',
+    };
+    const restoreOffer = (page) => page.locator('.draft-restore');
+    const keptDrafts = (page) => page.evaluate(() => Object.keys(localStorage).filter((key) => key.startsWith('blog-draft:')));
+    const openForm = async () => {
+      const page = await newPage(writer);
+      await visit(page, '/admin/article/add');
+      return page;
+    };
+
+    // A browser of its own, so that nothing the earlier cases typed is kept in it.
+    before(async () => {
+      writer = await browser.newContext({ locale, httpCredentials: adminLogin() });
+    });
+    after(async () => {
+      await writer?.close();
+    });
+
+    it('offers what was typed back after the tab closed unsaved, and restores it', async () => {
+      const typing = await openForm();
+      assert.equal(await restoreOffer(typing).count(), 0);
+      await typing.fill('#title', draft.title);
+      await typing.fill('#text', draft.text);
+      await typing.close();
+
+      const page = await openForm();
+      await restoreOffer(page).waitFor();
+      assert.equal(await restoreOffer(page).getAttribute('role'), 'status');
+      assert.equal(await page.inputValue('#title'), '');
+      await page.getByRole('button', { name: 'Восстановить черновик' }).click();
+      assert.equal(await restoreOffer(page).count(), 0);
+      assert.equal(await page.inputValue('#title'), draft.title);
+      assert.equal(await page.inputValue('#text'), draft.text);
+      await page.close();
+    });
+
+    it('keeps the draft through a save that fails and forgets it once a save succeeds', async () => {
+      const page = await openForm();
+      await page.getByRole('button', { name: 'Восстановить черновик' }).click();
+      // The URL of an article that exists already: the form comes back with its message.
+      await page.fill('#url', 'markdown-check');
+      await page.fill('#publish_time', draft.publishTime);
+      await page.fill('#image', draft.image);
+      assert.equal((await submit(page, 'Сохранить')).status(), 200);
+      assert.equal(await text(page, '#url-error'), 'Статья с данным URL уже существует');
+      assert.equal(await restoreOffer(page).count(), 0, 'the form shows the draft itself');
+      await page.close();
+
+      const again = await openForm();
+      await again.getByRole('button', { name: 'Восстановить черновик' }).click();
+      assert.equal(await again.inputValue('#title'), draft.title);
+      assert.equal(await again.inputValue('#url'), 'markdown-check');
+      assert.equal(await again.inputValue('#text'), draft.text);
+      await again.fill('#url', draft.url);
+      assert.equal((await submit(again, 'Сохранить')).status(), 302);
+      assert.equal(pathOf(again), '/admin');
+      assert.equal(db.query(`SELECT title FROM article WHERE url = '${draft.url}'`), draft.title);
+      await again.close();
+
+      const fresh = await openForm();
+      assert.equal(await restoreOffer(fresh).count(), 0);
+      assert.deepEqual(await keptDrafts(fresh), []);
+      assert.equal(await fresh.inputValue('#title'), '');
+      await fresh.close();
+    });
+
+    it('previews the unsaved text on Ctrl+Enter, each time with what the text says now', async () => {
+      const page = await openForm();
+      await page.fill('#title', draft.title);
+      for (const paragraph of ['Первая правка до сохранения.', 'Вторая правка поверх первой.']) {
+        const edited = `${draft.text}\n<p>${paragraph}</p>`;
+        await page.fill('#text', edited);
+        const [preview] = await Promise.all([writer.waitForEvent('page'), page.press('#text', 'Control+Enter')]);
+        await preview.waitForLoadState('load');
+        assert.match(await text(preview, '.draft-banner'), /^Черновик/);
+        assert.equal(await text(preview, '.prose p:last-of-type'), paragraph);
+        await preview.close();
+        assert.equal(await page.inputValue('#text'), edited, 'Ctrl+Enter leaves the text as it was');
+        assert.equal(pathOf(page), '/admin/article/add');
+      }
+      assert.equal(db.query("SELECT COUNT(*) FROM article WHERE text LIKE '%правка%'"), '0', 'a preview saves nothing');
+    });
+  });
 });
