@@ -78,6 +78,30 @@ TEST(FediverseStore, OneDeliveryPerSharedInboxAndA410RemovesItsFollowers) {
   EXPECT_EQ(*store.FollowerCount(), 1);
 }
 
+// The blog at https://blog.example.ru as the fediverse's classes see it, with the articles Add
+// gives it.
+struct Blog {
+  test_support::FakeEnv env = [] {
+    test_support::FakeEnv e;
+    e.site_url = "https://blog.example.ru";
+    return e;
+  }();
+  const Addresses at{env};
+  test_support::Journal journal;
+  test_support::FakeArticles articles{journal};
+
+  void Add(std::int64_t id, std::string url, std::string publishTime) {
+    blog::models::Article article;
+    article.ID = id;
+    article.URL = std::move(url);
+    article.Title = "Статья";
+    article.PublishTime = std::move(publishTime);
+    article.Text = "<p>текст</p>";
+    article.IsActive = true;
+    articles.stored.push_back(std::move(article));
+  }
+};
+
 struct SetClock : IClock {
   std::chrono::sys_seconds now;
   std::chrono::sys_seconds Now() const override { return now; }
@@ -89,23 +113,12 @@ TEST(FediverseStore, AScheduledArticleGoesOutWhenItsTimeComes) {
   BLOG_TEST_DATABASE(db);
   Store store(PoolOn(db->Settings()));
   ASSERT_FALSE(store.AddFollower({"https://a.example/u/1", "https://a.example/u/1/inbox", ""}));
-  test_support::FakeEnv env;
-  env.site_url = "https://blog.example.ru";
-  const Addresses at(env);
-  test_support::Journal journal;
-  test_support::FakeArticles articles(journal);
-  blog::models::Article later;
-  later.ID = 1;
-  later.URL = "later";
-  later.Title = "Позже";
-  later.PublishTime = "2030-01-01 09:00:00";
-  later.Text = "<p>текст</p>";
-  later.IsActive = true;
-  articles.stored.push_back(later);
-  test_support::FakeTags tags(journal);
+  Blog site;
+  site.Add(1, "later", "2030-01-01 09:00:00");
+  test_support::FakeTags tags(site.journal);
   auto clock = std::make_shared<SetClock>();
   clock->now = std::chrono::sys_days(std::chrono::year(2029) / 12 / 31);
-  Publisher publisher(at, store, articles, tags, visibility::Visibility(true, clock));
+  Publisher publisher(site.at, store, site.articles, tags, visibility::Visibility(true, clock));
 
   publisher.Mark(1);
   publisher.Round();
@@ -124,20 +137,11 @@ TEST(FediverseStore, AReplyTooLongForAPersonIsNotTaken) {
   ASSERT_EQ("", db->Exec("INSERT INTO article (id, url, publish_time, title, text, is_active) "
                          "VALUES (1, 'a', '2027-01-03 00:00:00', 'A', 'x', 1)"));
   Store store(PoolOn(db->Settings()));
-  test_support::FakeEnv env;
-  env.site_url = "https://blog.example.ru";
-  const Addresses at(env);
-  test_support::Journal journal;
-  test_support::FakeArticles articles(journal);
-  blog::models::Article a;
-  a.ID = 1;
-  a.URL = "a";
-  a.PublishTime = "2027-01-03 00:00:00";
-  a.IsActive = true;
-  articles.stored.push_back(a);
+  Blog site;
+  site.Add(1, "a", "2027-01-03 00:00:00");
   const std::string actor = "https://p.example/u/1";
   Inbox inbox(
-      at, store, articles,
+      site.at, store, site.articles,
       [&](std::string_view) -> platform::Result<Json> {
         return Json{{"id", actor}, {"type", "Person"}, {"name", "П"}, {"preferredUsername", "p"}};
       },
