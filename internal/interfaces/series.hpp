@@ -28,6 +28,9 @@ class ISeriesRepository {
 
   virtual platform::Result<std::optional<models::SeriesPlace>> PlaceOf(const platform::Context& ctx,
                                                                        std::int64_t articleID) = 0;
+  // Every article that has a place in a series, in no order.
+  virtual platform::Result<std::vector<std::int64_t>> ArticlesInSeries(
+      const platform::Context& ctx) = 0;
   // The article at that place, if any.
   virtual platform::Result<std::optional<std::int64_t>> ArticleAt(
       const platform::Context& ctx, const models::SeriesPlace& place) = 0;

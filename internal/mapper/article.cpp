@@ -1,5 +1,7 @@
 #include "internal/mapper/article.hpp"
 
+#include <utility>
+
 #include "internal/helpers/datetime/datetime.hpp"
 #include "internal/platform/text/xml_safe.hpp"
 
@@ -11,9 +13,8 @@ using models::OptionalText;
 using models::TextOf;
 using platform::text::XmlSafe;
 
-OptionalText Showable(const OptionalText& text) {
-  if (!text) return std::nullopt;
-  return XmlSafe(*text);
+void MakeShowable(OptionalText& text) {
+  if (text) platform::text::MakeXmlSafe(*text);
 }
 
 OptionalText PresentUnlessEmpty(const std::string& text) {
@@ -71,14 +72,29 @@ platform::Result<dto::ArticleDTO> ConvertArticleModelToDTO(const models::Article
 }
 
 models::Article WithShowableText(models::Article m) {
-  m.URL = XmlSafe(m.URL);
-  m.Title = XmlSafe(m.Title);
-  m.Text = XmlSafe(m.Text);
-  m.PreviewText = Showable(m.PreviewText);
-  m.Image = Showable(m.Image);
-  m.MetaKeywords = Showable(m.MetaKeywords);
-  m.MetaDescription = Showable(m.MetaDescription);
+  platform::text::MakeXmlSafe(m.URL);
+  platform::text::MakeXmlSafe(m.Title);
+  platform::text::MakeXmlSafe(m.Text);
+  MakeShowable(m.PreviewText);
+  MakeShowable(m.Image);
+  MakeShowable(m.MetaKeywords);
+  MakeShowable(m.MetaDescription);
   return m;
+}
+
+platform::Result<dto::ArticleDTO> TakeShowableArticleView(models::Article& m) {
+  auto date = DateInWords(m.PublishTime);
+  if (!date) return platform::Fail(date.error());
+  return dto::ArticleDTO{
+      .ID = m.ID,
+      .URL = m.URL,
+      .Title = m.Title,
+      .PublishTime = std::move(*date),
+      .Text = std::exchange(m.Text, {}),
+      .Image = TextOf(m.Image),
+      .MetaKeywords = TextOf(m.MetaKeywords),
+      .MetaDescription = TextOf(m.MetaDescription),
+  };
 }
 
 platform::Result<std::vector<dto::ArticleDTO>> ConvertArticleModelsToDTO(

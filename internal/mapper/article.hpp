@@ -26,6 +26,11 @@ platform::Result<dto::ArticleDTO> ConvertArticleModelToDTO(const models::Article
 // the model itself (its head).
 models::Article WithShowableText(models::Article m);
 
+// The view record of an article that WithShowableText has made showable: its texts are not
+// checked again, and its body moves into the view, leaving `m` without it (an article page
+// reads the body from the view only).
+platform::Result<dto::ArticleDTO> TakeShowableArticleView(models::Article& m);
+
 platform::Result<std::vector<dto::ArticlePreviewDTO>> ConvertArticlePreviewModelsToDTO(
     const std::vector<models::ArticlePreview>& m);
 

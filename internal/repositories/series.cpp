@@ -67,6 +67,12 @@ class seriesRepository final : public ISeriesRepository {
     return std::optional(places->front());
   }
 
+  Result<std::vector<std::int64_t>> ArticlesInSeries(const Context& ctx) override {
+    return db->QueryList<std::int64_t>(
+        ctx, "SELECT article_id FROM article_series", {},
+        [](const Row& row, std::int64_t& id) { return row.Scan(id); });
+  }
+
   Result<std::optional<std::int64_t>> ArticleAt(const Context& ctx,
                                                 const models::SeriesPlace& place) override {
     auto ids = db->QueryList<std::int64_t>(

@@ -1,7 +1,6 @@
 #include "internal/platform/http/loop_threads.hpp"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -51,21 +50,11 @@ bool Sleeping(pid_t tid) {
   return state == 'S' || state == 'D';
 }
 
-// Keeps the calling thread on `cpu`; where the system refuses, it runs wherever it may.
-void StayOn(int cpu) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  CPU_SET(cpu, &set);
-  ::pthread_setaffinity_np(::pthread_self(), sizeof set, &set);
-}
-
 }  // namespace
 
 struct LoopThreads::State {
-  State(std::vector<boost::asio::io_context*> l, unsigned m, std::vector<int> c,
-        std::chrono::milliseconds retire)
+  State(std::vector<boost::asio::io_context*> l, unsigned m, std::chrono::milliseconds retire)
       : loops(std::move(l)),
-        cpus(std::move(c)),
         maxThreads(static_cast<unsigned>(loops.size()) + m),
         slots(maxThreads),
         threads(loops.size()),
@@ -73,7 +62,6 @@ struct LoopThreads::State {
         held(loops.size()) {}
 
   const std::vector<boost::asio::io_context*> loops;
-  const std::vector<int> cpus;  // per loop, or empty
   const unsigned maxThreads;
 
   struct alignas(64) Slot {  // a cache line each: every thread writes its own on each request
@@ -127,7 +115,6 @@ struct LoopThreads::State {
     slots[slot].tid.store(::gettid(), std::memory_order_relaxed);
     boost::asio::io_context& io = *loops[loop];
     if (permanent) {
-      if (loop < cpus.size()) StayOn(cpus[loop]);
       io.run();
     } else {
       auto nextCheck = Clock::now() + kRetireCheckEvery;
@@ -191,8 +178,8 @@ struct LoopThreads::State {
 };
 
 LoopThreads::LoopThreads(std::vector<boost::asio::io_context*> loops, unsigned maxAdded,
-                         std::vector<int> cpus, std::chrono::milliseconds retireAfter)
-    : state_(std::make_shared<State>(std::move(loops), maxAdded, std::move(cpus), retireAfter)) {
+                         std::chrono::milliseconds retireAfter)
+    : state_(std::make_shared<State>(std::move(loops), maxAdded, retireAfter)) {
   std::lock_guard lock(state_->mutex);
   for (std::size_t l = 0; l < state_->loops.size(); ++l) state_->Spawn(state_, l, true);
   state_->watching = true;
@@ -214,15 +201,11 @@ LoopThreads::Busy::~Busy() {
   if (tSlot >= 0) threads_.state_->slots[tSlot].busySince.store(0, std::memory_order_relaxed);
 }
 
-std::vector<int> UsableCpus() {
-  std::vector<int> cpus;
+unsigned UsableCpuCount() {
   cpu_set_t set;
   CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
-  }
-  return cpus;
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+  return static_cast<unsigned>(CPU_COUNT(&set));
 }
 
 }  // namespace platform::http

@@ -17,13 +17,11 @@ namespace platform::http {
 // all of its threads (thread_need.hpp says when a handler holds one); no loop stalls behind
 // slow handlers. An added thread ends once its loop has had more threads than it needs for
 // `retireAfter`: spare threads of one loop wake each other for every event, which costs.
-// Given a cpu per loop, the first thread of each loop stays on its cpu: two loops never take
-// turns on one cpu while another is idle, and a loop keeps its caches. Added threads run on
-// any cpu of the process, since the thread they stand in for may still be running.
+// No thread is kept on one cpu: beside other busy processes (the database, a proxy, a load
+// generator), a loop held to its cpu waits there behind them while other cpus idle.
 class LoopThreads {
  public:
   LoopThreads(std::vector<boost::asio::io_context*> loops, unsigned maxAdded,
-              std::vector<int> cpus = {},
               std::chrono::milliseconds retireAfter = std::chrono::seconds(1));
   // Waits for every thread to leave its loop; the loops must have been stopped.
   ~LoopThreads();
@@ -52,7 +50,7 @@ class LoopThreads {
   std::shared_ptr<State> state_;
 };
 
-// The cpus this process may run on (its affinity); empty when that cannot be told.
-std::vector<int> UsableCpus();
+// How many cpus this process may run on (its affinity); 0 when that cannot be told.
+unsigned UsableCpuCount();
 
 }  // namespace platform::http

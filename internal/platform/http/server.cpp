@@ -182,10 +182,8 @@ Result<std::unique_ptr<Server>> Server::Start(const App& app, std::string_view a
                                               ServerOptions options) {
   auto endpoint = ParseAddress(address);
   if (!endpoint) return Fail(endpoint.error());
-  // One loop per usable cpu, each loop on its own; a loop count of the caller's runs anywhere.
-  std::vector<int> cpus;
-  if (options.ioThreads == 0) cpus = UsableCpus();
-  unsigned loops = options.ioThreads ? options.ioThreads : static_cast<unsigned>(cpus.size());
+  // One loop per usable cpu, unless the caller says how many.
+  unsigned loops = options.ioThreads ? options.ioThreads : UsableCpuCount();
   if (loops == 0) loops = std::max(std::thread::hardware_concurrency(), 1u);
   auto impl = std::make_unique<Impl>(app, options, loops);
   DescriptorBudget budget = LiftDescriptorLimit(options.maxConnections);
@@ -210,7 +208,7 @@ Result<std::unique_ptr<Server>> Server::Start(const App& app, std::string_view a
   // The threads start before the first accept, so no handler runs while `threads` is still
   // being constructed (and not yet there for the handlers to use); the first accept is started
   // on a loop, like every later one.
-  impl->shared.threads.emplace(std::move(loopList), options.maxAddedThreads, std::move(cpus));
+  impl->shared.threads.emplace(std::move(loopList), options.maxAddedThreads);
   asio::post(*impl->loops.front(), [server = impl.get()] { server->Accept(); });
   for (std::size_t i = 0; i < impl->loops.size(); ++i) {
     impl->SweepEvery(i, SweepPeriod(options.timeLimits));

@@ -36,20 +36,26 @@ std::size_t PlainWord(const char* p) {
   return 8 - static_cast<std::size_t>(leads >> 63);
 }
 
-}  // namespace
+// What stays of the code point at `at` of `s`: its size when it is kept as it is, and when
+// not, how many bytes it takes and what goes in their place.
+struct Judged {
+  std::size_t size;
+  bool kept;
+  std::string_view instead;
+};
 
-// Stored text is nearly always clean already: it is checked a word at a time where it can be,
-// and runs of bytes that stay as they are go out in one copy each.
-std::string XmlSafe(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  std::size_t copied = 0;
-  std::size_t at = 0;
-  const auto skip = [&](std::size_t size, std::string_view instead) {
-    out.append(s.substr(copied, at - copied)).append(instead);
-    at += size;
-    copied = at;
-  };
+Judged Judge(std::string_view s, std::size_t at) {
+  const auto byte = static_cast<unsigned char>(s[at]);
+  if (byte >= 0x20 && byte < 0x80) return {1, true, {}};
+  if (byte < 0x20) return {1, byte == '\t' || byte == '\n' || byte == '\r', {}};
+  const CodePoint cp = DecodeFirst(s.substr(at));
+  if (!cp.valid || cp.value == 0xFFFE || cp.value == 0xFFFF) return {cp.size, false, kReplacement};
+  return {cp.size, true, {}};
+}
+
+// Where the first byte that must change is, or the size of `s` when none must: checked a word
+// at a time where it can be, as stored text is nearly always clean already.
+std::size_t CleanPrefix(std::string_view s, std::size_t at = 0) {
   while (at < s.size()) {
     if (at + 8 <= s.size()) {
       if (const std::size_t plain = PlainWord(s.data() + at)) {
@@ -57,26 +63,32 @@ std::string XmlSafe(std::string_view s) {
         continue;
       }
     }
-    const auto byte = static_cast<unsigned char>(s[at]);
-    if (byte >= 0x20 && byte < 0x80) {
-      ++at;
-    } else if (byte < 0x20) {
-      if (byte == '\t' || byte == '\n' || byte == '\r') {
-        ++at;
-      } else {
-        skip(1, {});
-      }
-    } else {
-      const CodePoint cp = DecodeFirst(s.substr(at));
-      if (!cp.valid || cp.value == 0xFFFE || cp.value == 0xFFFF) {
-        skip(cp.size, kReplacement);
-      } else {
-        at += cp.size;
-      }
-    }
+    const Judged judged = Judge(s, at);
+    if (!judged.kept) return at;
+    at += judged.size;
+  }
+  return at;
+}
+
+}  // namespace
+
+// Runs of bytes that stay as they are go out in one copy each.
+std::string XmlSafe(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t copied = 0;
+  for (std::size_t at = CleanPrefix(s); at < s.size(); at = CleanPrefix(s, at)) {
+    const Judged judged = Judge(s, at);
+    out.append(s.substr(copied, at - copied)).append(judged.instead);
+    at += judged.size;
+    copied = at;
   }
   out.append(s.substr(copied));
   return out;
+}
+
+void MakeXmlSafe(std::string& s) {
+  if (CleanPrefix(s) < s.size()) s = XmlSafe(s);
 }
 
 }  // namespace platform::text

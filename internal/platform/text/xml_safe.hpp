@@ -10,5 +10,7 @@ namespace platform::text {
 // become U+FFFD, so that one stored stray byte cannot make a whole feed unreadable, nor send
 // bytes that are no text in an HTML page.
 std::string XmlSafe(std::string_view s);
+// The same in place, with neither a copy nor an allocation when `s` is clean already.
+void MakeXmlSafe(std::string& s);
 
 }  // namespace platform::text

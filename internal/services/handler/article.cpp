@@ -114,8 +114,8 @@ platform::http::Handler ArticleHandler(std::shared_ptr<const IServiceProvider> s
           if (!stored) return platform::Fail(NotFoundIfNoRows(stored.error()));
           if (!ReaderVisibility(*sp).IsPublic(stored->IsActive, stored->PublishTime))
             return platform::Fail(NotFound());
-          const models::Article article = mapper::WithShowableText(std::move(*stored));
-          auto view = mapper::ConvertArticleModelToDTO(article);
+          models::Article article = mapper::WithShowableText(std::move(*stored));
+          auto view = mapper::TakeShowableArticleView(article);
           if (!view) return platform::Fail(view.error());
           auto own = ArticleTags(*sp, ctx, article.ID);
           if (!own) return platform::Fail(own.error());

@@ -78,6 +78,16 @@ std::string Wrapped(const Upload& upload, std::string img) {
   return InPicture(upload.media, upload.variants, std::move(img));
 }
 
+// Only a start tag named img or image makes an <img>: a text without "<im" in any letter case
+// has none, and is not parsed at all.
+bool MayHoldImage(std::string_view text) {
+  for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+    if (at + 2 < text.size() && (text[at + 1] | 0x20) == 'i' && (text[at + 2] | 0x20) == 'm')
+      return true;
+  }
+  return false;
+}
+
 bool LeftAsWritten(const html::Fragment& fragment, std::size_t i) {
   return fragment[i].Find("srcset") || fragment.HasAncestor(i, "picture");
 }
@@ -138,7 +148,8 @@ std::string InPicture(const models::Media& media, const std::vector<models::Medi
 platform::Result<ArticlePictures> ArticlePicturesOf(IMediaRepository& media,
                                                     const platform::Context& ctx,
                                                     std::string_view text, std::string_view cover) {
-  const html::Fragment fragment = html::Fragment::Parse(text);
+  const html::Fragment fragment =
+      MayHoldImage(text) ? html::Fragment::Parse(text) : html::Fragment{};
   std::vector<std::size_t> images;
   std::vector<std::int64_t> ids;
   for (std::size_t i = 0; i < fragment.Size(); ++i) {

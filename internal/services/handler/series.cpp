@@ -23,10 +23,31 @@ Value Part(const models::SeriesPart& p) {
 
 std::string SeriesPath(std::string_view slug) { return "/series/" + std::string(slug); }
 
+// Whether the article may have a place in a series. With shared parts kept, the articles that
+// have one are read once per flush (every write that moves an article in or out of a series
+// empties the whole cache), so that the page of an article in none asks the database nothing.
+platform::Result<bool> MayBeInSeries(const IServiceProvider& sp, const platform::Context& ctx,
+                                     std::int64_t articleID) {
+  if (!sp.GetEnvService().IsCacheSharedParts()) return true;
+  auto inSeries =
+      sp.GetCacheService().SharedPart("articles-in-series", [&]() -> platform::Result<Value> {
+        auto ids = sp.GetSeriesRepository().ArticlesInSeries(ctx);
+        if (!ids) return platform::Fail(ids.error());
+        Value::Map set;
+        for (std::int64_t id : *ids) set.emplace(std::to_string(id), true);
+        return Value(std::move(set));
+      });
+  if (!inSeries) return platform::Fail(inSeries.error());
+  return inSeries->Find(std::to_string(articleID)) != nullptr;
+}
+
 }  // namespace
 
 platform::Result<Value> SeriesBlock(const IServiceProvider& sp, const platform::Context& ctx,
                                     std::int64_t articleID) {
+  auto inSeries = MayBeInSeries(sp, ctx, articleID);
+  if (!inSeries) return platform::Fail(inSeries.error());
+  if (!*inSeries) return Value();
   ISeriesRepository& repository = sp.GetSeriesRepository();
   auto place = repository.PlaceOf(ctx, articleID);
   if (!place) return platform::Fail(place.error());

@@ -507,19 +507,21 @@ std::set<int> ThreadCpus() {
   return cpus;
 }
 
-// With a loop per usable cpu, each loop stays on a cpu of its own; a loop count given by the
-// caller leaves the loops free to run on any of the process's cpus.
-TEST(Server, LoopsPerCpuEachStayOnTheirOwnCpu) {
+// With a loop per usable cpu there is a loop thread for each cpu of the process, and no loop is
+// held to one of them; a loop count given by the caller is kept.
+TEST(Server, LoopsPerCpuRunOnAnyOfTheProcessCpus) {
   const std::set<int> usable = ThreadCpus();
   ASSERT_FALSE(usable.empty());
   for (unsigned loops : {0u, 2u}) {
     SCOPED_TRACE(loops);
     std::mutex mutex;
     std::vector<std::set<int>> seen;
+    std::set<std::thread::id> threads;
     auto app = std::make_unique<App>(Config{});
     app->Endpoint(kGet, "/", [&](Context& c) {
       std::lock_guard lock(mutex);
       seen.push_back(ThreadCpus());
+      threads.insert(std::this_thread::get_id());
       c.Res().SetBody("ok");
       return Error();
     });
@@ -537,16 +539,8 @@ TEST(Server, LoopsPerCpuEachStayOnTheirOwnCpu) {
     (*server)->Stop();
     std::lock_guard lock(mutex);
     ASSERT_EQ(seen.size(), count);
-    if (loops) {
-      for (const auto& cpus : seen) EXPECT_EQ(cpus, usable);
-      continue;
-    }
-    std::set<int> pinned;
-    for (const auto& cpus : seen) {
-      ASSERT_EQ(cpus.size(), 1u);
-      pinned.insert(*cpus.begin());
-    }
-    EXPECT_EQ(pinned, usable);
+    EXPECT_EQ(threads.size(), count);
+    for (const auto& cpus : seen) EXPECT_EQ(cpus, usable);
   }
 }
 

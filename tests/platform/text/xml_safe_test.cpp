@@ -27,6 +27,9 @@ TEST(XmlSafe, KeepsWhatXmlCarriesAndMendsTheRest) {
            {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
        }) {
     EXPECT_EQ(XmlSafe(c.in), c.out) << c.in;
+    std::string inPlace = c.in;
+    MakeXmlSafe(inPlace);
+    EXPECT_EQ(inPlace, c.out) << c.in;
   }
 }
 

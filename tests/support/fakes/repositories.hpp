@@ -212,6 +212,10 @@ struct FakeSeries : blog::ISeriesRepository {
       return platform::Fail(err);
     return std::optional<blog::models::SeriesPlace>();
   }
+  platform::Result<std::vector<std::int64_t>> ArticlesInSeries(const platform::Context&) override {
+    if (blog::Error err = journal.Record("series.ArticlesInSeries", "")) return platform::Fail(err);
+    return std::vector<std::int64_t>{};
+  }
   platform::Result<std::optional<std::int64_t>> ArticleAt(
       const platform::Context&, const blog::models::SeriesPlace&) override {
     return std::optional<std::int64_t>();
