@@ -14,17 +14,20 @@ platform::Value ListOf(const std::vector<Record>& records) {
 
 }  // namespace
 
-platform::Value ToValue(const ArticleDTO& r) {
-  return platform::Value::Record("ArticleDTO", {
-                                                   {"ID", r.ID},
-                                                   {"URL", r.URL},
-                                                   {"Title", r.Title},
-                                                   {"PublishTime", r.PublishTime},
-                                                   {"Text", r.Text},
-                                                   {"Image", r.Image},
-                                                   {"MetaKeywords", r.MetaKeywords},
-                                                   {"MetaDescription", r.MetaDescription},
-                                               });
+platform::Value ToValue(const ArticleDTO& r) { return ToValue(ArticleDTO(r)); }
+
+platform::Value ToValue(ArticleDTO&& r) {
+  platform::Value::Fields fields;
+  fields.reserve(8);
+  fields.emplace_back("ID", r.ID);
+  fields.emplace_back("URL", std::move(r.URL));
+  fields.emplace_back("Title", std::move(r.Title));
+  fields.emplace_back("PublishTime", std::move(r.PublishTime));
+  fields.emplace_back("Text", std::move(r.Text));
+  fields.emplace_back("Image", std::move(r.Image));
+  fields.emplace_back("MetaKeywords", std::move(r.MetaKeywords));
+  fields.emplace_back("MetaDescription", std::move(r.MetaDescription));
+  return platform::Value::Record("ArticleDTO", std::move(fields));
 }
 
 platform::Value ToValue(const ArticlePreviewDTO& r) {

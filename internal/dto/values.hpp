@@ -12,6 +12,8 @@ namespace blog::dto {
 // The view records as templates read them: a record value whose fields carry the names and
 // order of the record's members.
 platform::Value ToValue(const ArticleDTO& r);
+// The same, taking the texts over (an article's body is the largest text of its page).
+platform::Value ToValue(ArticleDTO&& r);
 platform::Value ToValue(const ArticlePreviewDTO& r);
 platform::Value ToValue(const TagDTO& r);
 platform::Value ToValue(const MediaDTO& r);

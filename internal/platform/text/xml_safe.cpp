@@ -6,6 +6,10 @@
 
 #include "internal/platform/text/utf8.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform::text {
 
 namespace {
@@ -36,6 +40,36 @@ std::size_t PlainWord(const char* p) {
   return 8 - static_cast<std::size_t>(leads >> 63);
 }
 
+// The same judgement over the sixteen bytes at `p` (tab, line feed and carriage return stay as
+// well): 16 or 15 bytes that stay, or 0.
+std::size_t PlainBlock([[maybe_unused]] const char* p) {
+#if defined(__SSE2__)
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const auto mask = [](__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); };
+  // Unsigned "v <= limit" for each byte.
+  const auto atMost = [](__m128i v, char limit) {
+    return _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(limit)), v);
+  };
+  const unsigned high = mask(b);
+  const unsigned allowed = mask(_mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(b, _mm_set1_epi8('\n'))),
+      _mm_cmpeq_epi8(b, _mm_set1_epi8('\r'))));
+  const unsigned control = mask(_mm_cmplt_epi8(b, _mm_set1_epi8(0x20))) & ~high & ~allowed;
+  if (control != 0) return 0;
+  if (high == 0) return 16;
+  // Leads of two-byte sequences (C2 to DF) and continuations (80 to BF).
+  const unsigned leads =
+      mask(atMost(_mm_sub_epi8(b, _mm_set1_epi8(static_cast<char>(0xC2))), 0x1D));
+  const unsigned continuations =
+      mask(atMost(_mm_sub_epi8(b, _mm_set1_epi8(static_cast<char>(0x80))), 0x3F));
+  if ((leads | continuations) != high) return 0;
+  if (continuations != ((leads << 1) & 0xFFFF)) return 0;
+  return 16 - (leads >> 15);
+#else
+  return 0;
+#endif
+}
+
 // What stays of the code point at `at` of `s`: its size when it is kept as it is, and when
 // not, how many bytes it takes and what goes in their place.
 struct Judged {
@@ -57,6 +91,12 @@ Judged Judge(std::string_view s, std::size_t at) {
 // at a time where it can be, as stored text is nearly always clean already.
 std::size_t CleanPrefix(std::string_view s, std::size_t at = 0) {
   while (at < s.size()) {
+    if (at + 16 <= s.size()) {
+      if (const std::size_t plain = PlainBlock(s.data() + at)) {
+        at += plain;
+        continue;
+      }
+    }
     if (at + 8 <= s.size()) {
       if (const std::size_t plain = PlainWord(s.data() + at)) {
         at += plain;

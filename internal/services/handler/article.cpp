@@ -34,7 +34,7 @@ platform::Result<platform::Value::Map> ArticlePageData(
   // Highlighted while the page data is built: the stored text keeps its plain code blocks.
   view.Text = platform::highlight::CodeBlocks(view.Text);
   // The media library's pictures get their sizes and copies here, never on a hit.
-  auto pictures = ArticlePicturesOf(sp.GetMediaRepository(), ctx, view.Text, view.Image);
+  auto pictures = ArticlePicturesOf(sp.GetMediaRepository(), ctx, std::move(view.Text), view.Image);
   if (!pictures) return platform::Fail(pictures.error());
   view.Text = std::move(pictures->text);
   ArticleReplies answered;
@@ -70,13 +70,13 @@ platform::Result<platform::Value::Map> ArticlePageData(
       {"headDescription", view.MetaDescription},
       {"headKeywords", view.MetaKeywords},
       {"pageTitle", "Статья<br>" + view.Title},
-      {"article", dto::ToValue(view)},
       {"sidebarArticles", std::move(*sidebarArticles)},
       {"sidebarTags", std::move(*sidebarTags)},
       {"articleTags", dto::ToValue(mapper::ConvertTagModelsToDTO(own))},
       {std::string(kHeadKey), std::move(head)},
       {"cover", std::move(pictures->cover)},
   };
+  data.emplace("article", dto::ToValue(std::move(view)));
   if (!toc.empty()) data["toc"] = platform::Value::Html(toc);
   if (!series->IsNull()) data["series"] = std::move(*series);
   AddReadingTime(data, readingMinutes);

@@ -146,8 +146,8 @@ std::string InPicture(const models::Media& media, const std::vector<models::Medi
 }
 
 platform::Result<ArticlePictures> ArticlePicturesOf(IMediaRepository& media,
-                                                    const platform::Context& ctx,
-                                                    std::string_view text, std::string_view cover) {
+                                                    const platform::Context& ctx, std::string text,
+                                                    std::string_view cover) {
   const html::Fragment fragment =
       MayHoldImage(text) ? html::Fragment::Parse(text) : html::Fragment{};
   std::vector<std::size_t> images;
@@ -179,7 +179,7 @@ platform::Result<ArticlePictures> ArticlePicturesOf(IMediaRepository& media,
     splice.Replace(fragment[i].source, Rewritten(text, fragment[i], upload, first));
     first = false;
   }
-  out.text = std::move(splice).Apply(text);
+  out.text = splice.Empty() ? std::move(text) : std::move(splice).Apply(text);
   if (const Upload* upload = uploadOf(coverID)) {
     out.cover = CoverHtml(*upload, cover);
     out.crop = CropOf(*upload);

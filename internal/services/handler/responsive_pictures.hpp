@@ -45,7 +45,7 @@ struct ArticlePictures {
 
 // `text` is the article's HTML, `cover` the address of its image (empty without one).
 platform::Result<ArticlePictures> ArticlePicturesOf(IMediaRepository& media,
-                                                    const platform::Context& ctx,
-                                                    std::string_view text, std::string_view cover);
+                                                    const platform::Context& ctx, std::string text,
+                                                    std::string_view cover);
 
 }  // namespace blog::handler

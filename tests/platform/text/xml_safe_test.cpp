@@ -33,14 +33,14 @@ TEST(XmlSafe, KeepsWhatXmlCarriesAndMendsTheRest) {
   }
 }
 
-// Long clean text is judged eight bytes at a time, so each fault is tried at every offset within
-// such a run, across word boundaries and the two-byte sequences of Russian text.
+// Long clean text is judged sixteen or eight bytes at a time, so each fault is tried at every
+// offset within such a run, across block boundaries and the two-byte sequences of Russian text.
 TEST(XmlSafe, MendsAFaultAtAnyOffsetWithinLongText) {
   struct Case {
     std::string in, out;
   };
   const std::string fffd = "\xEF\xBF\xBD";
-  const std::string text = "Кэш страниц в памяти, a b c: Привет";
+  const std::string text = "Кэш страниц в памяти, and a run of plain ASCII words: Привет\tмир";
   for (const Case& c : std::vector<Case>{
            {"\x01", ""},
            {"\n", "\n"},
@@ -49,6 +49,7 @@ TEST(XmlSafe, MendsAFaultAtAnyOffsetWithinLongText) {
            {"\xC1\x81", fffd + fffd},  // overlong
            {"\xE2\x80\x94", "\xE2\x80\x94"},
            {"\xEF\xBF\xBE", fffd},
+           {"\x7F\r", "\x7F\r"},
        }) {
     for (std::size_t at = 0; at <= text.size(); ++at) {
       if (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
