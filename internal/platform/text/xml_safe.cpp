@@ -40,33 +40,57 @@ std::size_t PlainWord(const char* p) {
   return 8 - static_cast<std::size_t>(leads >> 63);
 }
 
-// The same judgement over the sixteen bytes at `p` (tab, line feed and carriage return stay as
-// well): 16 or 15 bytes that stay, or 0.
-std::size_t PlainBlock([[maybe_unused]] const char* p) {
 #if defined(__SSE2__)
-  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const auto mask = [](__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); };
-  // Unsigned "v <= limit" for each byte.
-  const auto atMost = [](__m128i v, char limit) {
-    return _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(limit)), v);
+// Which of the 64 bytes at `p` are of each kind, a bit per byte.
+struct Kinds {
+  std::uint64_t control = 0;        // below the space, but tab, line feed and carriage return
+  std::uint64_t high = 0;           // 80 and up
+  std::uint64_t leads = 0;          // leads of two-byte sequences (C2 to DF)
+  std::uint64_t continuations = 0;  // 80 to BF
+};
+
+Kinds KindsOf(const char* p) {
+  const auto mask = [](__m128i v) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v)));
   };
-  const unsigned high = mask(b);
-  const unsigned allowed = mask(_mm_or_si128(
-      _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(b, _mm_set1_epi8('\n'))),
-      _mm_cmpeq_epi8(b, _mm_set1_epi8('\r'))));
-  const unsigned control = mask(_mm_cmplt_epi8(b, _mm_set1_epi8(0x20))) & ~high & ~allowed;
-  if (control != 0) return 0;
-  if (high == 0) return 16;
-  // Leads of two-byte sequences (C2 to DF) and continuations (80 to BF).
-  const unsigned leads =
-      mask(atMost(_mm_sub_epi8(b, _mm_set1_epi8(static_cast<char>(0xC2))), 0x1D));
-  const unsigned continuations =
-      mask(atMost(_mm_sub_epi8(b, _mm_set1_epi8(static_cast<char>(0x80))), 0x3F));
-  if ((leads | continuations) != high) return 0;
-  if (continuations != ((leads << 1) & 0xFFFF)) return 0;
-  return 16 - (leads >> 15);
+  // Unsigned "v - base <= span" for each byte.
+  const auto within = [](__m128i v, char base, char span) {
+    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8(base));
+    return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(span)), d);
+  };
+  Kinds k;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const __m128i spaces = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('\t')),
+                                                     _mm_cmpeq_epi8(b, _mm_set1_epi8('\n'))),
+                                        _mm_cmpeq_epi8(b, _mm_set1_epi8('\r')));
+    const std::uint64_t high = mask(b);
+    const int shift = 16 * i;
+    k.high |= high << shift;
+    k.control |= (mask(_mm_cmplt_epi8(b, _mm_set1_epi8(0x20))) & ~high & ~mask(spaces)) << shift;
+    k.leads |= mask(within(b, static_cast<char>(0xC2), 0x1D)) << shift;
+    k.continuations |= mask(within(b, static_cast<char>(0x80), 0x3F)) << shift;
+  }
+  return k;
+}
+#endif
+
+// How far from `at` the bytes stay as they are, judged 64 at a time: ASCII from the space on
+// (tab, line feed and carriage return too) and whole two-byte sequences, as Russian text is.
+// Stops short of a run that needs a closer look, and never inside a sequence.
+std::size_t PlainRun([[maybe_unused]] std::string_view s, std::size_t at) {
+#if defined(__SSE2__)
+  std::uint64_t carry = 0;  // the run so far ends on a lead
+  while (at + 64 <= s.size()) {
+    const Kinds k = KindsOf(s.data() + at);
+    if (k.control != 0 || (k.leads | k.continuations) != k.high) break;
+    if (k.continuations != ((k.leads << 1) | carry)) break;
+    carry = k.leads >> 63;
+    at += 64;
+  }
+  return at - carry;
 #else
-  return 0;
+  return at;
 #endif
 }
 
@@ -90,10 +114,15 @@ Judged Judge(std::string_view s, std::size_t at) {
 // Where the first byte that must change is, or the size of `s` when none must: checked a word
 // at a time where it can be, as stored text is nearly always clean already.
 std::size_t CleanPrefix(std::string_view s, std::size_t at = 0) {
+  // Past a stride that needs a closer look, the next one is judged eight bytes or one code
+  // point at a time.
+  std::size_t closerUntil = at;
   while (at < s.size()) {
-    if (at + 16 <= s.size()) {
-      if (const std::size_t plain = PlainBlock(s.data() + at)) {
-        at += plain;
+    if (at >= closerUntil) {
+      const std::size_t run = PlainRun(s, at);
+      closerUntil = run + 64;
+      if (run != at) {
+        at = run;
         continue;
       }
     }

@@ -33,7 +33,7 @@ TEST(XmlSafe, KeepsWhatXmlCarriesAndMendsTheRest) {
   }
 }
 
-// Long clean text is judged sixteen or eight bytes at a time, so each fault is tried at every
+// Long clean text is judged 64 or eight bytes at a time, so each fault is tried at every
 // offset within such a run, across block boundaries and the two-byte sequences of Russian text.
 TEST(XmlSafe, MendsAFaultAtAnyOffsetWithinLongText) {
   struct Case {
@@ -57,7 +57,14 @@ TEST(XmlSafe, MendsAFaultAtAnyOffsetWithinLongText) {
       EXPECT_EQ(XmlSafe(in), text.substr(0, at) + c.out + text.substr(at)) << in;
     }
   }
-  EXPECT_EQ(XmlSafe(text + text), text + text);
+  // Clean text of every alignment stays byte for byte, a sequence across any boundary included.
+  const std::string russian =
+      "Кэш хорош ровно до тех пор, пока мы уверены, что он сбрасывается после "
+      "каждого изменения; запрос к базе данных обходится в сотни микросекунд.";
+  for (std::size_t shift = 0; shift < 64; ++shift) {
+    const std::string clean = std::string(shift, 'a') + russian + "\n" + russian;
+    EXPECT_EQ(XmlSafe(clean), clean) << shift;
+  }
 }
 
 }  // namespace
