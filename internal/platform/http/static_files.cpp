@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <stop_token>
 #include <thread>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 #include "internal/platform/http/file_representations.hpp"
 #include "internal/platform/http/http_date.hpp"
 #include "internal/platform/http/layers.hpp"
+#include "internal/platform/sync/brief_shared_mutex.hpp"
 #include "internal/platform/text/percent.hpp"
 
 namespace platform::http {
@@ -27,6 +29,13 @@ constexpr auto kKeepFor = std::chrono::seconds(10);
 constexpr auto kMissingFor = std::chrono::seconds(1);
 // Paths of nothing remembered at most: a flood of made-up paths is looked up each time.
 constexpr std::size_t kMostMissing = 4096;
+
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
+};
 
 // The path as segments below the root: empty and "." segments dropped, ".." taking back the
 // one before it and never climbing above the root.
@@ -61,17 +70,21 @@ class OpenFiles {
   // names nothing servable.
   std::shared_ptr<const OpenFile> Find(const std::string& path) {
     const auto now = Clock::now();
+    const std::string_view top = TopOf(path);
     {
-      std::lock_guard lock(mutex_);
+      std::shared_lock lock(mutex_);
       if (auto it = files_.find(path); it != files_.end()) return it->second.file;
-      if (auto it = missing_.find(path); it != missing_.end() && now - it->second < kMissingFor) {
-        return nullptr;
-      }
+      if (Missing(path, now) || (top.size() < path.size() && Missing(top, now))) return nullptr;
     }
     auto file = Open(path);
+    // Below a first segment that names nothing, nothing is: the pages' own paths (such as
+    // /article/<slug>, in any letter case) cost one lookup a second, not one each.
+    const bool topMissing = !file && top.size() < path.size() && !Exists(std::string(top));
     std::lock_guard lock(mutex_);
     if (!file) {
-      if (missing_.size() < kMostMissing) missing_.insert_or_assign(path, now);
+      if (missing_.size() < kMostMissing) {
+        missing_.insert_or_assign(topMissing ? std::string(top) : path, now);
+      }
       return nullptr;
     }
     missing_.erase(path);
@@ -85,6 +98,19 @@ class OpenFiles {
     Clock::time_point openedAt;
   };
 
+  // "/a" of "/a/b/c".
+  static std::string_view TopOf(std::string_view path) { return path.substr(0, path.find('/', 1)); }
+
+  bool Missing(std::string_view path, Clock::time_point now) const {
+    const auto it = missing_.find(path);
+    return it != missing_.end() && now - it->second < kMissingFor;
+  }
+
+  bool Exists(const std::string& path) const {
+    struct stat st {};
+    return ::stat((directory_ + path).c_str(), &st) == 0;
+  }
+
   std::shared_ptr<const OpenFile> Open(const std::string& path) const {
     std::string full = directory_ + path;
     struct stat st {};
@@ -95,10 +121,11 @@ class OpenFiles {
   }
 
   void Sweep(std::stop_token stop) {
-    std::unique_lock lock(mutex_);
+    std::unique_lock wait(sweepMutex_);
     while (!stop.stop_requested()) {
-      wake_.wait_for(lock, stop, kSweepEvery, [] { return false; });
+      wake_.wait_for(wait, stop, kSweepEvery, [] { return false; });
       if (stop.stop_requested()) break;
+      std::lock_guard lock(mutex_);
       auto cutoff = Clock::now() - kKeepFor;
       std::erase_if(files_, [&](const auto& kv) { return kv.second.openedAt < cutoff; });
       const auto missingCutoff = Clock::now() - kMissingFor;
@@ -107,10 +134,13 @@ class OpenFiles {
   }
 
   std::string directory_;
-  std::mutex mutex_;
+  // Taken by every request to a path: shared for the lookups, which nearly all are.
+  platform::sync::BriefSharedMutex mutex_;
+  std::mutex sweepMutex_;
   std::condition_variable_any wake_;
   std::unordered_map<std::string, Entry> files_;
-  std::unordered_map<std::string, Clock::time_point> missing_;  // since when nothing was there
+  // Since when nothing was there, by path.
+  std::unordered_map<std::string, Clock::time_point, TextHash, std::equal_to<>> missing_;
   std::jthread sweeper_;  // last: stopped and joined before the rest goes
 };
 

@@ -107,16 +107,27 @@ TEST_F(StaticFilesTest, NamesOfNothingPassOnWithAClearedResponse) {
 }
 
 // A path found empty is remembered for a moment, not for good: a file put there afterwards is
-// served once that moment has passed.
+// served once that moment has passed, below a directory that was not there either.
 TEST_F(StaticFilesTest, AFileAddedWhereNothingWasIsServedSoonAfter) {
-  EXPECT_EQ(Serve(*app_, "GET", "/late.txt").Body(), "Not Found");
-  Write(web_ / "late.txt", "late");
-  std::string body;
-  for (int i = 0; i < 60 && body != "late"; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    body = BodyOf(Serve(*app_, "GET", "/late.txt"));
+  for (std::string_view target : {"/late.txt", "/later/late.txt"}) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ(Serve(*app_, "GET", target).Body(), "Not Found");
+    Write(web_ / std::string(target.substr(1)), "late");
+    std::string body;
+    for (int i = 0; i < 60 && body != "late"; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      body = BodyOf(Serve(*app_, "GET", target));
+    }
+    EXPECT_EQ(body, "late");
   }
-  EXPECT_EQ(body, "late");
+}
+
+// What is remembered as missing below a directory that exists is that path alone.
+TEST_F(StaticFilesTest, APathOfNothingHidesNothingBesideIt) {
+  EXPECT_EQ(Serve(*app_, "GET", "/css/nothing.css").Body(), "Not Found");
+  EXPECT_EQ(BodyOf(Serve(*app_, "GET", "/css/site.css")), "body{}");
+  EXPECT_EQ(Serve(*app_, "GET", "/docs/nothing/deeper").Body(), "Not Found");
+  EXPECT_EQ(BodyOf(Serve(*app_, "GET", "/docs/")), "<p>docs</p>");
 }
 
 TEST_F(StaticFilesTest, NoPathLeavesTheDirectory) {
