@@ -38,8 +38,10 @@ namespace context = boost::context;
 // Room for a handler's deepest calls (rendering nested templates, a sanitizer's larger
 // frames); only the pages a fiber touches take memory.
 constexpr std::size_t kStackBytes = std::size_t{1} << 20;
-// Stacks a thread keeps for its next fibers; the rest go back to the system.
-constexpr std::size_t kKeptStacks = 4;
+// Stacks a thread keeps for its next fibers; the rest go back to the system. A loop with a
+// dozen handlers waiting on the database at once would otherwise map and unmap a stack for
+// most requests (3 % of a cache miss's CPU time with 4 kept).
+constexpr std::size_t kKeptStacks = 16;
 
 // A stack with a guard page below it, so that running off its end faults.
 class Stack {
