@@ -150,9 +150,6 @@ http::Handler AddArticleHandler(const ArticlePages& pages) {
     Messages errors;
     models::ArticleForm form;
     article_text::Format format = article_text::Format::HTML;
-    auto choices = FormChoices(pages, ctx);
-    if (!choices) return choices.error();
-
     std::optional<writes::SeriesChoice> series;
     if (c.Method() == "POST") {
       format = PostedFormat(c);
@@ -168,6 +165,9 @@ http::Handler AddArticleHandler(const ArticlePages& pages) {
       }
       errors = std::move(*posted);
     }
+    // Read only for a form shown: every tag and picture, which a save that succeeds never needs.
+    auto choices = FormChoices(pages, ctx);
+    if (!choices) return choices.error();
     return RenderForm(c, models::ToValue(form), errors, std::move(*choices), format,
                       "Добавление статьи", false, Scheduling(pages), SeriesChoiceValue(series));
   };
@@ -183,10 +183,6 @@ http::Handler EditArticleHandler(const ArticlePages& pages) {
 
     auto stored = pages.writes.articles.GetByID(ctx, id);
     if (!stored) return NotFoundIfNoRows(stored.error());
-    auto linked = pages.writes.tags.GetByArticleID(ctx, id);
-    if (!linked) return linked.error();
-    auto choices = FormChoices(pages, ctx);
-    if (!choices) return choices.error();
 
     Value formValue;
     Value seriesChoice;
@@ -195,6 +191,8 @@ http::Handler EditArticleHandler(const ArticlePages& pages) {
       auto place = StoredSeriesChoice(pages, ctx, id);
       if (!place) return place.error();
       seriesChoice = std::move(*place);
+      auto linked = pages.writes.tags.GetByArticleID(ctx, id);
+      if (!linked) return linked.error();
       auto form = mapper::ConvertArticleModelToForm(*stored, *linked);
       if (!form) return form.error();
       if (Scheduling(pages)) form->PublishTime = datetime::FormatDateTimeForm(stored->PublishTime);
@@ -233,6 +231,8 @@ http::Handler EditArticleHandler(const ArticlePages& pages) {
         seriesChoice = std::move(*place);
       }
     }
+    auto choices = FormChoices(pages, ctx);
+    if (!choices) return choices.error();
     auto revisions = RevisionList(pages, ctx, id);
     if (!revisions) return revisions.error();
     return RenderForm(c, std::move(formValue), errors, std::move(*choices), format,
