@@ -57,18 +57,8 @@ platform::Result<std::vector<Out>> ConvertAll(const std::vector<In>& in, Convert
 }  // namespace
 
 platform::Result<dto::ArticleDTO> ConvertArticleModelToDTO(const models::Article& m) {
-  auto date = DateInWords(m.PublishTime);
-  if (!date) return platform::Fail(date.error());
-  return dto::ArticleDTO{
-      .ID = m.ID,
-      .URL = XmlSafe(m.URL),
-      .Title = XmlSafe(m.Title),
-      .PublishTime = std::move(*date),
-      .Text = XmlSafe(m.Text),
-      .Image = XmlSafe(TextOf(m.Image)),
-      .MetaKeywords = XmlSafe(TextOf(m.MetaKeywords)),
-      .MetaDescription = XmlSafe(TextOf(m.MetaDescription)),
-  };
+  models::Article shown = WithShowableText(m);
+  return TakeShowableArticleView(shown);
 }
 
 models::Article WithShowableText(models::Article m) {
